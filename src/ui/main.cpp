@@ -1,0 +1,7 @@
+#include <cstdio>
+
+int main()
+{
+    std::puts("Velkaro: 画面はまだありません");
+    return 0;
+}
