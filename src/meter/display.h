@@ -1,0 +1,38 @@
+// The display rule, the pictures and the bar geometry.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace meter {
+
+// A bar's top and height in twips; its bottom edge stays at 10000.
+struct Bar {
+    int top = 0;
+    int height = 0;
+    bool operator==(const Bar&) const = default;
+};
+
+// The divisor of a unit text: "B" 1, "KB" 1024, "MB" 1048576, compared
+// exactly; nothing for any other text (the value then stays 0).
+std::optional<double> unitDivisor(const QString& unit);
+
+// "999" from 999 up, Int(v) from 100, "0.0" from 10, "0.00" below, with the
+// locale's decimal separator; halves round away from zero on the value's
+// shortest decimal form (2.675 gives 2.68).
+QString displayText(double value, const QLocale& locale);
+
+// A counter as "#,##0": always grouped with the locale's group separator.
+QString formatCounter(std::uint32_t count, const QLocale& locale);
+
+// A caption or display text read back as a number with the locale's
+// conventions, group separators accepted. Nothing when it is no number.
+std::optional<double> readBack(const QString& text, const QLocale& locale);
+
+// h = Int(displayed number x 10), top = 10000 - h. Nothing when the text is no number.
+std::optional<Bar> barFromText(const QString& displayText, const QLocale& locale);
+
+}  // namespace meter

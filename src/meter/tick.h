@@ -1,0 +1,80 @@
+// The one-second tick: the core of the meter, without widgets.
+//
+// It reads the tables, the live settings (the dialog's three lists) and the
+// previous counts, asks for one interface's counters, and returns everything
+// the window layer is to write, together with how far it got.
+#pragma once
+
+#include "meter/clock.h"
+#include "meter/display.h"
+#include "netstat/adapter_list.h"
+#include "netstat/ip_helper.h"
+#include "netstat/records.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace meter {
+
+// The live settings, as the dialog's lists hold them at this moment.
+struct LiveSettings {
+    QString ifName;    // text of cboIfName
+    int ifIndex = -1;  // selected index of cboIfName, -1 when nothing is selected
+    QString getUnit;   // text of Combo1 (receive)
+    QString sendUnit;  // text of Combo2 (send)
+};
+
+// The tick's twelve steps, in their order.
+enum class TickStep {
+    RowSearch = 1,
+    Sample,
+    Details,
+    CounterTexts,
+    ReceiveValue,
+    ReceiveText,
+    ReceiveBar,
+    ReceivePrevious,
+    SendValue,
+    SendText,
+    SendBar,
+    SendPrevious,
+};
+
+struct TickResult {
+    // Steps 1 to completedSteps ran; a stop skips all later ones.
+    int completedSteps = 0;
+    std::optional<TickStep> stoppedAt;
+
+    std::array<QString, netstat::kDetailBoxes> details;  // Text1(0) to Text1(8)
+    QString getLabel;   // receive counter text, "#,##0"
+    QString sendLabel;  // send counter text
+    QString getValue;   // receive display text, for Label1 and getValue
+    QString sendValue;  // send display text, for Label2 and sendValue
+    Bar shape1;         // receive bar, twips
+    Bar shape2;         // send bar, twips
+    double prevGetBytes = 0;   // the new previous counts, to be kept in AppState
+    double prevSendBytes = 0;  // (equal to the inputs when those steps did not run)
+
+    bool ran(TickStep step) const { return completedSteps >= static_cast<int>(step); }
+};
+
+class Tick {
+public:
+    // The clock only serves to notice a late tick; the locale gives the pictures'
+    // separators. Both outlive the Tick.
+    Tick(netstat::IpHelper& ipHelper, const MonotonicClock& clock, QLocale locale = QLocale::system());
+
+    // Runs steps 1 to 12. Never throws: any failure ends the tick at the step
+    // where it happened, reported in stoppedAt.
+    TickResult run(const std::vector<netstat::MIB_IFROW>& ifRows,
+                   const std::vector<netstat::IP_ADAPTER_INFO>& adaptInfo, const LiveSettings& live,
+                   double prevGetBytes, double prevSendBytes);
+
+    const QLocale& locale() const { return locale_; }
+};
+
+}  // namespace meter

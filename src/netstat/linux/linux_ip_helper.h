@@ -1,0 +1,27 @@
+// The queries on Linux: netlink (rtnetlink through libmnl) for links,
+// addresses, routes and counters; the DHCP client's own records for lease facts.
+#pragma once
+
+#include "netstat/ip_helper.h"
+
+#include <memory>
+
+namespace netstat::linux_impl {
+
+class LinuxIpHelper : public IpHelper {
+public:
+    LinuxIpHelper();
+    ~LinuxIpHelper() override;
+    LinuxIpHelper(const LinuxIpHelper&) = delete;
+    LinuxIpHelper& operator=(const LinuxIpHelper&) = delete;
+
+    std::uint32_t GetIfTable(std::uint8_t* buffer, std::uint32_t& size, bool sort) override;
+    std::uint32_t GetIfEntry(MIB_IFROW& row) override;
+    std::uint32_t GetAdaptersInfo(std::uint8_t* buffer, std::uint32_t& size) override;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace netstat::linux_impl
