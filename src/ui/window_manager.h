@@ -1,0 +1,49 @@
+// The window-manager calls the meter window makes, on X11.
+//
+// They keep the names and arguments the meter's load step is written in; what
+// they do is X11's: the colour key cuts every pixel of exactly that colour out
+// of the window's X shape (for drawing and input alike), and HWND_TOPMOST
+// raises the window and keeps it above ordinary windows (_NET_WM_STATE_ABOVE).
+// Results follow the call they stand for; callers do not examine them.
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstdint>
+
+class QWidget;
+
+namespace wm {
+
+using HWND = QWidget*;
+
+inline constexpr int GWL_EXSTYLE = -20;
+inline constexpr std::int32_t WS_EX_LAYERED = 0x80000;
+inline constexpr std::uint32_t LWA_COLORKEY = 0x1;
+inline constexpr std::uint32_t LWA_ALPHA = 0x2;
+inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(static_cast<quintptr>(-1));
+inline constexpr std::uint32_t SWP_NOSIZE = 0x1;
+inline constexpr std::uint32_t SWP_NOMOVE = 0x2;
+
+// Replaces the extended style; WS_EX_LAYERED turns colour keying on. Returns the
+// previous style. The window stays off the taskbar whatever the style.
+std::int32_t SetWindowLongW(HWND hwnd, int index, std::int32_t newLong);
+
+// With LWA_COLORKEY, pixels of colour crKey (&H00BBGGRR&) leave the window's
+// shape; alpha only counts with LWA_ALPHA. Returns false when the window is not layered.
+bool SetLayeredWindowAttributes(HWND hwnd, std::uint32_t crKey, std::uint8_t alpha, std::uint32_t flags);
+
+// With HWND_TOPMOST: raise and keep above. SWP_NOMOVE / SWP_NOSIZE keep place and size.
+bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, std::uint32_t flags);
+
+// Brings the X shape in step with the window's rendered content (a row scan
+// of the window's own image). Call it after the content changed and before the
+// repaint; it does nothing when the content has not changed since the last
+// call, or when the window is not colour-keyed.
+void updateColorKeyShape(HWND hwnd);
+
+// Marks the created, unmapped window as no taskbar and no pager entry
+// (_NET_WM_STATE_SKIP_TASKBAR, _SKIP_PAGER). Does nothing off X11.
+void setSkipTaskbar(HWND hwnd);
+
+}  // namespace wm
