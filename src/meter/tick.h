@@ -7,6 +7,7 @@
 
 #include "meter/clock.h"
 #include "meter/display.h"
+#include "meter/rate.h"
 #include "netstat/adapter_list.h"
 #include "netstat/ip_helper.h"
 #include "netstat/records.h"
@@ -75,6 +76,16 @@ public:
                    double prevGetBytes, double prevSendBytes);
 
     const QLocale& locale() const { return locale_; }
+
+private:
+    netstat::IpHelper& ipHelper_;
+    const MonotonicClock& clock_;
+    QLocale locale_;
+    // Where the previous counts came from, to tell a wrap from another
+    // interface and an on-time tick from a late one. They follow the counts
+    // this tick returned, so the caller keeps those in AppState.
+    std::optional<CountOrigin> receiveOrigin_;
+    std::optional<CountOrigin> sendOrigin_;
 };
 
 }  // namespace meter

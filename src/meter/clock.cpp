@@ -1,0 +1,13 @@
+#include "meter/clock.h"
+
+#include <chrono>
+
+namespace meter {
+
+std::int64_t SteadyClock::nowMs() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace meter

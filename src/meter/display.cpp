@@ -1,0 +1,199 @@
+#include "meter/display.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace meter {
+
+namespace {
+
+// A number as decimal digits: the pictures round on these and the reading back
+// produces them, so neither goes through binary fractions.
+struct Decimal {
+    bool negative = false;
+    std::string whole = "0";  // at least one digit
+    std::string fraction;
+};
+
+// The shortest decimal text that reads back as exactly this value: the digits a
+// person sees, so 2.675 rounds as 2.675 and not as 2.67499999999999982236431605997495353221893310546875.
+Decimal shortestDecimal(double value)
+{
+    char buffer[512];  // a finite double takes at most about 330 characters in fixed form
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                            std::chars_format::fixed);
+    Decimal d;
+    if (error != std::errc())
+        return d;
+    const std::string text(buffer, end);
+    const std::size_t point = text.find('.');
+    d.negative = std::signbit(value);
+    d.whole = text.substr(0, point);
+    if (point != std::string::npos)
+        d.fraction = text.substr(point + 1);
+    return d;
+}
+
+// Half away from zero: the digits are exact, so the first dropped digit decides.
+Decimal roundedTo(Decimal d, std::size_t places)
+{
+    d.fraction.resize(std::max(d.fraction.size(), places + 1), '0');
+    const bool up = d.fraction[places] >= '5';
+    d.fraction.resize(places);
+    if (!up)
+        return d;
+    std::string digits = d.whole + d.fraction;
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9')
+        digits[--i] = '0';
+    if (i == 0)
+        digits.insert(digits.begin(), '1');
+    else
+        ++digits[i - 1];
+    d.whole = digits.substr(0, digits.size() - places);
+    d.fraction = digits.substr(digits.size() - places);
+    return d;
+}
+
+QString pictureText(const Decimal& d, const QLocale& locale)
+{
+    const bool zero = std::all_of(d.whole.begin(), d.whole.end(), [](char c) { return c == '0'; })
+                      && std::all_of(d.fraction.begin(), d.fraction.end(), [](char c) { return c == '0'; });
+    QString text;
+    if (d.negative && !zero)
+        text += locale.negativeSign();
+    text += QLatin1StringView(d.whole.data(), static_cast<qsizetype>(d.whole.size()));
+    if (!d.fraction.empty()) {
+        text += locale.decimalPoint();
+        text += QLatin1StringView(d.fraction.data(), static_cast<qsizetype>(d.fraction.size()));
+    }
+    return text;
+}
+
+bool allDigits(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The whole part of a number in "#,##0" form, or without any group separator.
+std::optional<std::string> wholeDigits(QStringView text, const QString& group)
+{
+    const QList<QStringView> groups = text.split(group);
+    std::string digits;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const QStringView g = groups[i];
+        // Groups after the first are three digits, so that in de_DE "12.5" is
+        // refused instead of being read as 125.
+        const bool sizeOk = groups.size() == 1 ? !g.isEmpty()
+                            : i == 0          ? g.size() >= 1 && g.size() <= 3
+                                              : g.size() == 3;
+        if (!sizeOk || !allDigits(g))
+            return std::nullopt;
+        digits += g.toLatin1().toStdString();
+    }
+    return digits;
+}
+
+// Text in the pictures' form: an optional minus, digits grouped with the
+// locale's separator or not at all, and an optional decimal part.
+std::optional<Decimal> parseDecimal(const QString& text, const QLocale& locale)
+{
+    QStringView rest(text);
+    Decimal d;
+    const QString minus = locale.negativeSign();
+    if (rest.startsWith(minus)) {
+        d.negative = true;
+        rest = rest.mid(minus.size());
+    } else if (rest.startsWith(u'-')) {
+        d.negative = true;
+        rest = rest.mid(1);
+    }
+    const QString point = locale.decimalPoint();
+    const qsizetype at = rest.indexOf(point);
+    const auto whole = wholeDigits(at < 0 ? rest : rest.left(at), locale.groupSeparator());
+    if (!whole)
+        return std::nullopt;
+    d.whole = *whole;
+    if (at >= 0) {
+        const QStringView fraction = rest.mid(at + point.size());
+        if (fraction.isEmpty() || !allDigits(fraction))
+            return std::nullopt;
+        d.fraction = fraction.toLatin1().toStdString();
+    }
+    return d;
+}
+
+}  // namespace
+
+std::optional<double> unitDivisor(const QString& unit)
+{
+    if (unit == u"B")
+        return 1.0;
+    if (unit == u"KB")
+        return 1024.0;
+    if (unit == u"MB")
+        return 1048576.0;
+    return std::nullopt;
+}
+
+QString displayText(double value, const QLocale& locale)
+{
+    if (std::isnan(value))
+        value = 0.0;
+    if (value >= 999)
+        return QStringLiteral("999");
+    if (value >= 100)
+        return QString::number(static_cast<int>(std::floor(value)));
+    if (!std::isfinite(value))
+        value = 0.0;
+    return pictureText(roundedTo(shortestDecimal(value), value >= 10 ? 1 : 2), locale);
+}
+
+QString formatCounter(std::uint32_t count, const QLocale& locale)
+{
+    // Built by hand: QLocale leaves the group separator out in the C locale,
+    // and groups by two in some (hi_IN), where the picture groups by three.
+    const std::string digits = std::to_string(count);
+    const QString group = locale.groupSeparator();
+    QString text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += group;
+        text += QLatin1Char(digits[i]);
+    }
+    return text;
+}
+
+std::optional<double> readBack(const QString& text, const QLocale& locale)
+{
+    const auto d = parseDecimal(text, locale);
+    if (!d)
+        return std::nullopt;
+    const std::string plain = (d->negative ? "-" : "") + d->whole + (d->fraction.empty() ? "" : "." + d->fraction);
+    double value = 0;
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (error != std::errc() || end != plain.data() + plain.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<Bar> barFromText(const QString& displayText, const QLocale& locale)
+{
+    const auto d = parseDecimal(displayText, locale);
+    if (!d)
+        return std::nullopt;
+    // Number x 10 on the digits themselves: 12.4 gives exactly 124, never 123.99...
+    const std::string tenths = d->whole + (d->fraction.empty() ? std::string("0") : d->fraction.substr(0, 1));
+    int height = 0;
+    const auto [end, error] = std::from_chars(tenths.data(), tenths.data() + tenths.size(), height);
+    if (error != std::errc())
+        return std::nullopt;
+    // A bar has no negative height; Int of a negative number would give one.
+    if (d->negative)
+        height = 0;
+    return Bar{10000 - height, height};
+}
+
+}  // namespace meter

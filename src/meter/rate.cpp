@@ -1,0 +1,29 @@
+#include "meter/rate.h"
+
+namespace meter {
+
+namespace {
+constexpr double kCounterRange = 4294967296.0;  // 2^32: the record's counters are 32-bit
+}
+
+double octetsToShow(const CounterSample& now, double prev, const std::optional<CountOrigin>& origin)
+{
+    // A failed query leaves the record zeroed: its "count" is no sample at all.
+    if (!now.answered)
+        return 0.0;
+    const bool knownOrigin = origin && origin->count == prev;
+    double difference = now.count - prev;
+    if (difference < 0) {
+        if (!knownOrigin || origin->ifIndex != now.ifIndex)
+            return 0.0;
+        difference += kCounterRange;
+    }
+    if (knownOrigin) {
+        const std::int64_t elapsedMs = now.sampledAtMs - origin->sampledAtMs;
+        if (elapsedMs > kLateTickMs)
+            difference = difference * 1000.0 / static_cast<double>(elapsedMs);
+    }
+    return difference;
+}
+
+}  // namespace meter
