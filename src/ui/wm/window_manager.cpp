@@ -1,0 +1,141 @@
+#include "window_manager.h"
+
+#include "color_key_region.h"
+#include "window_state.h"
+#include "x11_net_wm_state.h"
+
+#include <QWidget>
+#include <QWindow>
+
+namespace wm {
+
+namespace {
+
+// A region X treats as "nothing": an empty QRegion would make Qt drop the
+// shape and show the whole window instead.
+const QRegion &nothingVisible()
+{
+    static const QRegion outside(-1, -1, 1, 1);
+    return outside;
+}
+
+void applyShape(QWidget *window, WindowState &state, const QRegion &region)
+{
+    state.lastRegion = region;
+    window->setMask(region.isEmpty() ? nothingVisible() : region);
+}
+
+void dropColorKey(QWidget *window, WindowState &state)
+{
+    if (state.colorKeyed)
+        window->clearMask();
+    state.colorKeyed = false;
+    state.shapeValid = false;
+    state.lastImage = QImage();
+    state.lastRegion = QRegion();
+}
+
+void keepAbove(QWidget *window)
+{
+    if (!window->testAttribute(Qt::WA_WState_Created) || !window->windowHandle()) {
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, true);  // no native window yet: nothing is re-created
+        return;
+    }
+    const Qt::WindowFlags flags = window->windowFlags() | Qt::WindowStaysOnTopHint;
+    if (window->windowFlags() != flags) {
+        // QWidget::setWindowFlags would re-create and hide a shown window.
+        window->overrideWindowFlags(flags);
+        window->windowHandle()->setFlags(flags);
+    }
+    if (window->isVisible())
+        x11::requestStates(window, "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STAYS_ON_TOP");
+}
+
+}  // namespace
+
+std::int32_t SetWindowLongW(HWND hwnd, int index, std::int32_t newLong)
+{
+    if (!hwnd || index != GWL_EXSTYLE)
+        return 0;
+    WindowState *state = WindowState::of(hwnd);
+    const std::int32_t previous = state->exStyle;
+    state->exStyle = newLong;
+    if (!(newLong & WS_EX_LAYERED))
+        dropColorKey(hwnd, *state);
+    return previous;
+}
+
+bool SetLayeredWindowAttributes(HWND hwnd, std::uint32_t crKey, std::uint8_t alpha, std::uint32_t flags)
+{
+    WindowState *state = WindowState::find(hwnd);
+    if (!state || !(state->exStyle & WS_EX_LAYERED))
+        return false;
+    if ((flags & LWA_ALPHA) || hwnd->windowOpacity() != 1.0)
+        hwnd->setWindowOpacity((flags & LWA_ALPHA) ? alpha / 255.0 : 1.0);
+    if (!(flags & LWA_COLORKEY)) {
+        dropColorKey(hwnd, *state);
+        return true;
+    }
+    const QRgb key = colorRefToRgb(crKey);
+    if (!state->colorKeyed || state->colorKey != key)
+        state->shapeValid = false;
+    state->colorKeyed = true;
+    state->colorKey = key;
+    updateColorKeyShape(hwnd);
+    return true;
+}
+
+bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, std::uint32_t flags)
+{
+    if (!hwnd)
+        return false;
+    if (!(flags & SWP_NOMOVE))
+        hwnd->move(x, y);
+    if (!(flags & SWP_NOSIZE))
+        hwnd->resize(cx, cy);
+    if (insertAfter == HWND_TOPMOST)
+        keepAbove(hwnd);
+    if (insertAfter == HWND_TOPMOST || insertAfter == nullptr) {
+        hwnd->raise();
+        if (hwnd->isVisible())
+            hwnd->activateWindow();  // as the call does without SWP_NOACTIVATE
+    }
+    return true;
+}
+
+void updateColorKeyShape(HWND hwnd)
+{
+    WindowState *state = WindowState::find(hwnd);
+    if (!state || !state->colorKeyed)
+        return;
+    // Rendered at one image pixel per logical pixel, so the region is in the
+    // widget's own coordinates whatever the screen's scale. IgnoreMask: the
+    // parts cut last time must be drawn too, or they could never come back.
+    QImage &image = state->scratch;
+    if (image.size() != hwnd->size())
+        image = QImage(hwnd->size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    hwnd->render(&image, QPoint(), QRegion(),
+                 QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    if (state->shapeValid && image == state->lastImage)
+        return;
+    const QRegion region = colorKeyRegion(image, state->colorKey);
+    std::swap(state->lastImage, image);
+    state->shapeValid = true;
+    if (region != state->lastRegion || hwnd->mask().isEmpty())
+        applyShape(hwnd, *state, region);
+}
+
+void setSkipTaskbar(HWND hwnd)
+{
+    if (!hwnd || !x11::available())
+        return;
+    WindowState *state = WindowState::of(hwnd);
+    state->skipTaskbar = true;
+    if (!hwnd->isVisible())
+        x11::addStatesBeforeMap(hwnd, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+    else
+        x11::requestStates(hwnd, "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER");
+}
+
+}  // namespace wm
