@@ -7,12 +7,20 @@
 #include <QString>
 
 #include <stdexcept>
+#include <string>
 
 namespace settings {
 
 class SettingsError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // what is a Japanese text the window layer may show as it is; line is the
+    // 1-based line of the file where reading stopped, 0 when no line is at fault.
+    SettingsError(const std::string& what, int line) : std::runtime_error(what), line_(line) {}
+    int line() const noexcept { return line_; }
+
+private:
+    int line_ = 0;
 };
 
 // Where FileRead puts what it reads. The window layer implements it: the first
@@ -36,15 +44,22 @@ struct SavedSettings {
 
 inline const QString kConfigFileName = QStringLiteral("config.ini");
 
+// Four short lines need a few dozen bytes; anything past this is not ours.
+inline constexpr qint64 kMaxConfigBytes = 1024 * 1024;
+
 // Reads the file line by line and applies each known key to target. Throws
-// SettingsError when the file cannot be opened, at an empty line, at a known
-// key without "=", and at a position that is no single-precision number; lines
-// before that keep their effect. The file is closed on every path.
+// SettingsError when the file cannot be opened or read, when it is larger than
+// kMaxConfigBytes (nothing applied then), at an empty line, at a known key
+// without "=", and at a position that is no single-precision number; lines
+// before that keep their effect. The file is closed before the first line is
+// applied, so it is released on every path.
 void FileRead(const QString& path, SettingsTarget& target);
 
 // Writes the four lines, CR LF between them, through a temporary file that
 // replaces the old one in one step. Throws SettingsError when the file cannot be
-// written; the old file then keeps its content.
+// written (an existing file we may not write, a directory we may not create in,
+// a full disk or an I/O error), when a position is not finite, or when a unit has
+// no form in the system's code page; the old file then keeps its content.
 void FileSave(const QString& path, const SavedSettings& settings);
 
 }  // namespace settings

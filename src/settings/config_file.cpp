@@ -1,0 +1,73 @@
+#include "config_file.h"
+
+#include "config_text.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace settings {
+
+namespace {
+
+[[noreturn]] void fail(const QString& message) { throw SettingsError(message.toStdString()); }
+
+// The whole file, closed again before the caller looks at a line.
+QByteArray readWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral(u"設定ファイル「%1」を開けません").arg(path));
+    // One byte past the cap tells a file at the cap from a larger one, without
+    // reading all of a huge file (or an endless device).
+    QByteArray bytes = file.read(kMaxConfigBytes + 1);
+    const bool readFailed = file.error() != QFileDevice::NoError;
+    file.close();
+    if (readFailed)
+        fail(QStringLiteral(u"設定ファイル「%1」を読み込めません").arg(path));
+    if (bytes.size() > kMaxConfigBytes)
+        fail(QStringLiteral(u"設定ファイル「%1」が大きすぎます（上限 %2 バイト）").arg(path).arg(kMaxConfigBytes));
+    return bytes;
+}
+
+// A file we may not write must not be replaced through its directory, which a
+// rename would do. Opening it for writing, without truncating, asks the kernel
+// itself: permission bits, immutable flags and read-only mounts all count.
+void refuseUnwritableFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (errno != ENOENT)
+        fail(QStringLiteral(u"設定ファイル「%1」への書き込みが許可されていません").arg(path));
+}
+
+}  // namespace
+
+void FileRead(const QString& path, SettingsTarget& target)
+{
+    applyConfigText(readWholeFile(path), target);
+}
+
+void FileSave(const QString& path, const SavedSettings& settings)
+{
+    const QByteArray text = configText(settings);
+    refuseUnwritableFile(path);
+
+    QSaveFile file(path);
+    // Writing in place when no temporary can be made beside the file would
+    // leave it half-written on a failure: a directory we may not write fails.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(QStringLiteral(u"設定ファイル「%1」を作成できません").arg(path));
+    if (file.write(text) != text.size() || !file.commit())
+        fail(QStringLiteral(u"設定ファイル「%1」へ書き込めません（ディスクの空き不足か入出力エラーです）").arg(path));
+}
+
+}  // namespace settings

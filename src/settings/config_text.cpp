@@ -1,0 +1,103 @@
+#include "config_text.h"
+
+#include "ansi_text.h"
+#include "position_text.h"
+
+#include <QStringView>
+
+#include <cmath>
+
+namespace settings {
+
+namespace {
+
+[[noreturn]] void failAtLine(int line, const QString& message)
+{
+    throw SettingsError(message.toStdString(), line);
+}
+
+float readPosition(QStringView value, int line)
+{
+    const std::optional<float> twips = positionFromText(value);
+    if (!twips)
+        failAtLine(line, QStringLiteral(u"設定ファイルの %1 行目の位置「%2」は単精度の数値として読めません")
+                             .arg(line)
+                             .arg(value));
+    return *twips;
+}
+
+void applyLine(QStringView line, int lineNo, SettingsTarget& target)
+{
+    if (line.isEmpty())
+        failAtLine(lineNo, QStringLiteral(u"設定ファイルの %1 行目が空です").arg(lineNo));
+    // Field 0 is the key, field 1 the value; any further fields are ignored.
+    const qsizetype firstEq = line.indexOf(QLatin1Char('='));
+    const QStringView key = firstEq < 0 ? line : line.left(firstEq);
+    const bool known = key == u"sendUnit" || key == u"getUnit" || key == u"WindowX" || key == u"WindowY";
+    if (!known)
+        return;
+    if (firstEq < 0)
+        failAtLine(lineNo, QStringLiteral(u"設定ファイルの %1 行目「%2」に「=」がありません").arg(lineNo).arg(key));
+    const qsizetype secondEq = line.indexOf(QLatin1Char('='), firstEq + 1);
+    const QStringView value =
+        line.mid(firstEq + 1, secondEq < 0 ? -1 : secondEq - firstEq - 1);
+
+    if (key == u"sendUnit")
+        target.setSendUnit(value.toString());
+    else if (key == u"getUnit")
+        target.setGetUnit(value.toString());
+    else if (key == u"WindowX")
+        target.setWindowX(readPosition(value, lineNo));
+    else
+        target.setWindowY(readPosition(value, lineNo));
+}
+
+QByteArray encodeValue(const QString& value)
+{
+    std::optional<QByteArray> bytes = encodeAnsi(value);
+    if (!bytes)
+        throw SettingsError(QStringLiteral(u"「%1」は文字コード %2 で書けません")
+                                .arg(value, QString::fromLatin1(ansiCodePage()))
+                                .toStdString());
+    return *bytes;
+}
+
+QByteArray encodePosition(float twips)
+{
+    if (!std::isfinite(twips))
+        throw SettingsError(QStringLiteral(u"ウィンドウの位置が数値ではありません").toStdString());
+    // The locale's decimal separator need not be ASCII.
+    return encodeValue(positionToText(twips));
+}
+
+}  // namespace
+
+void applyConfigText(QByteArrayView bytes, SettingsTarget& target)
+{
+    const QString text = decodeAnsi(bytes);
+    const QStringView all(text);
+    qsizetype pos = 0;
+    int lineNo = 0;
+    while (pos < all.size()) {
+        const qsizetype cr = all.indexOf(QLatin1Char('\r'), pos);
+        const qsizetype end = cr < 0 ? all.size() : cr;
+        const QStringView line = all.mid(pos, end - pos);
+        pos = end;
+        if (cr >= 0) {
+            ++pos;
+            if (pos < all.size() && all[pos] == QLatin1Char('\n'))
+                ++pos;
+        }
+        applyLine(line, ++lineNo, target);
+    }
+}
+
+QByteArray configText(const SavedSettings& settings)
+{
+    const QByteArray crlf = "\r\n";
+    return "sendUnit=" + encodeValue(settings.sendUnit) + crlf + "getUnit=" +
+           encodeValue(settings.getUnit) + crlf + "WindowX=" + encodePosition(settings.windowX) +
+           crlf + "WindowY=" + encodePosition(settings.windowY);
+}
+
+}  // namespace settings

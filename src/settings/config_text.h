@@ -1,0 +1,23 @@
+// The text of config.ini, apart from the file: building it and applying it.
+#pragma once
+
+#include "config_file.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace settings {
+
+// Applies the file's bytes to target line by line: a line ends at CR or CR LF
+// (LF alone does not), is split at every "=", and its key is compared exactly.
+// Throws SettingsError, with the line number, at an empty line, at a known key
+// without "=", and at a position that positionFromText does not read; the lines
+// before it keep their effect, the lines after it are not looked at.
+void applyConfigText(QByteArrayView bytes, SettingsTarget& target);
+
+// The four lines sendUnit, getUnit, WindowX, WindowY, CR LF between them, in
+// the system's code page. Throws SettingsError when a position is not finite or
+// a unit has no form in the code page: such a file could not be read back.
+QByteArray configText(const SavedSettings& settings);
+
+}  // namespace settings
