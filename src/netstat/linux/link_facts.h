@@ -1,0 +1,44 @@
+// One link as an RTM_NEWLINK message describes it.
+#pragma once
+
+#include "netlink_reply.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace netstat::linux_impl {
+
+struct LinkCounters {
+    std::uint64_t rxPackets = 0, txPackets = 0, rxBytes = 0, txBytes = 0;
+    std::uint64_t rxErrors = 0, txErrors = 0, rxDropped = 0, txDropped = 0, multicast = 0;
+};
+
+struct LinkFacts {
+    std::uint32_t index = 0;
+    std::uint16_t hardwareType = 0;  // ARPHRD_*
+    std::uint32_t flags = 0;         // IFF_*
+    std::string name;
+    std::string kind;  // IFLA_INFO_KIND of a virtual link, empty otherwise
+    std::array<std::uint8_t, 8> address{};
+    std::uint32_t addressLength = 0;  // bytes of address in use, at most 8
+    std::uint32_t mtu = 0;
+    std::uint8_t operState = 0;  // IF_OPER_*
+    std::uint32_t txQueueLength = 0;
+    LinkCounters counters;  // from IFLA_STATS64, else IFLA_STATS
+};
+
+struct LinkReply : ReplyContext {
+    std::vector<LinkFacts> links;
+};
+
+// Parses one datagram of an RTM_GETLINK reply (a dump part or the single
+// answer) into reply.links, as runDatagram answers. A message other than
+// RTM_NEWLINK, one without a name, or an attribute of a known type with the
+// wrong size makes it Failed; attributes newer than our headers are skipped.
+ReplyStatus parseLinkDatagram(std::span<const std::uint8_t> datagram, std::uint32_t seq,
+                              std::uint32_t portid, LinkReply& reply);
+
+}  // namespace netstat::linux_impl

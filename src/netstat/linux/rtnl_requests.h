@@ -1,0 +1,30 @@
+// The four rtnetlink exchanges the queries make, over one socket.
+#pragma once
+
+#include "address_facts.h"
+#include "link_facts.h"
+#include "netlink_socket.h"
+#include "route_facts.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace netstat::linux_impl {
+
+// Every link of the namespace (one RTM_GETLINK dump); nullopt when the
+// exchange fails in any way.
+std::optional<std::vector<LinkFacts>> dumpLinks(NetlinkSocket& socket);
+
+// One link by index (one RTM_GETLINK request, no dump). nullopt when the
+// exchange fails; kernelError then holds the kernel's errno (ENODEV for an
+// unknown index), or 0 when the reply was unusable or missing.
+std::optional<LinkFacts> queryLink(NetlinkSocket& socket, std::uint32_t index, int& kernelError);
+
+// Every IPv4 address (one RTM_GETADDR dump), in the kernel's order.
+std::optional<std::vector<AddressFacts>> dumpAddresses(NetlinkSocket& socket);
+
+// The main table's IPv4 default routes with a gateway (one RTM_GETROUTE dump).
+std::optional<std::vector<DefaultRoute>> dumpDefaultRoutes(NetlinkSocket& socket);
+
+}  // namespace netstat::linux_impl
