@@ -1,0 +1,323 @@
+// The whole tick against the scripted queries and a clock the test moves.
+#include "meter/tick.h"
+#include "scripted_ip_helper.h"
+
+#include <QTest>
+
+using namespace meter;
+using meter::TickStep;
+using testsupport::makeAdapter;
+using testsupport::makeRow;
+using testsupport::ScriptedIpHelper;
+
+namespace meter {
+char* toString(const Bar& bar)
+{
+    return QTest::toString(QStringLiteral("top %1 height %2").arg(bar.top).arg(bar.height));
+}
+}  // namespace meter
+
+namespace {
+
+const QLocale kGermany(QLocale::German, QLocale::Germany);
+constexpr Bar kNoBar{10000, 0};
+constexpr Bar kFullBar{10, 9990};
+
+class TestClock : public MonotonicClock {
+public:
+    std::int64_t nowMs() const override { return ms; }
+    std::int64_t ms = 0;
+};
+
+// What the dialog and AppState hold between ticks, and the tick itself.
+struct Meter {
+    explicit Meter(const QLocale& locale = QLocale::c()) : tick(ip, clock, locale)
+    {
+        rows = {makeRow(1, "lo"), makeRow(2, "veth-a"), makeRow(3, "veth-b")};
+        adaptInfo = {makeAdapter("veth-a", "192.0.2.10"), makeAdapter("veth-b", "198.51.100.10")};
+        live = {"veth-a", 0, "KB", "KB"};
+        for (const auto& row : rows)
+            ip.setEntry(row);
+    }
+
+    void setCounters(std::uint32_t index, std::uint32_t in, std::uint32_t out,
+                     std::uint32_t answer = netstat::NO_ERROR)
+    {
+        netstat::MIB_IFROW row = makeRow(index, "", in, out);
+        ip.setEntry(row, answer);
+    }
+
+    // One tick at the given time; the previous counts are kept as the window
+    // layer keeps them, only from the steps that ran.
+    TickResult tickAt(std::int64_t ms)
+    {
+        clock.ms = ms;
+        TickResult r = tick.run(rows, adaptInfo, live, prevGetBytes, prevSendBytes);
+        if (r.ran(TickStep::ReceivePrevious))
+            prevGetBytes = r.prevGetBytes;
+        if (r.ran(TickStep::SendPrevious))
+            prevSendBytes = r.prevSendBytes;
+        return r;
+    }
+
+    ScriptedIpHelper ip;
+    TestClock clock;
+    Tick tick;
+    std::vector<netstat::MIB_IFROW> rows;
+    std::vector<netstat::IP_ADAPTER_INFO> adaptInfo;
+    LiveSettings live;
+    double prevGetBytes = 0;
+    double prevSendBytes = 0;
+};
+
+}  // namespace
+
+class TickTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstTickShowsWholeCounter_data();
+    void firstTickShowsWholeCounter();
+    void units_data();
+    void units();
+    void rowSearch_data();
+    void rowSearch();
+    void wrapCountsPassedBytes();
+    void adapterSwitch();
+    void vanishedInterfaceShowsZero();
+    void lateTick_data();
+    void lateTick();
+    void stops_data();
+    void stops();
+    void stoppedTickLeavesCountsForNext();
+};
+
+void TickTest::firstTickShowsWholeCounter_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("getLabel");
+    QTest::addColumn<QString>("sendLabel");
+    QTest::newRow("C") << QLocale::c() << "3,000,000,000" << "1,234,567";
+    QTest::newRow("ja_JP") << QLocale(QLocale::Japanese, QLocale::Japan) << "3,000,000,000" << "1,234,567";
+    QTest::newRow("de_DE") << kGermany << "3.000.000.000" << "1.234.567";
+}
+
+void TickTest::firstTickShowsWholeCounter()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, getLabel);
+    QFETCH(QString, sendLabel);
+    Meter m(locale);
+    m.setCounters(2, 3000000000u, 1234567);
+    const TickResult r = m.tickAt(0);
+    QCOMPARE(r.completedSteps, 12);
+    QVERIFY(!r.stoppedAt);
+    QCOMPARE(m.ip.entryIndices, std::vector<std::uint32_t>{2});
+    QCOMPARE(r.details[1], QStringLiteral("192.0.2.10"));
+    QCOMPARE(r.getLabel, getLabel);
+    QCOMPARE(r.sendLabel, sendLabel);
+    QCOMPARE(r.getValue, QStringLiteral("999"));
+    QCOMPARE(r.sendValue, QStringLiteral("999"));
+    QCOMPARE(r.shape1, kFullBar);
+    QCOMPARE(r.shape2, kFullBar);
+    QCOMPARE(r.prevGetBytes, 3000000000.0);
+    QCOMPARE(r.prevSendBytes, 1234567.0);
+}
+
+void TickTest::units_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<std::uint32_t>("octets");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("height");
+    QTest::newRow("C: 1024 in KB") << QLocale::c() << "KB" << 1024u << "1.00" << 10;
+    QTest::newRow("de_DE: 1024 in KB") << kGermany << "KB" << 1024u << "1,00" << 10;
+    QTest::newRow("de_DE: 37.46 KB") << kGermany << "KB" << 38359u << "37,5" << 375;
+    QTest::newRow("C: 998 B") << QLocale::c() << "B" << 998u << "998" << 9980;
+    QTest::newRow("C: 5000 B") << QLocale::c() << "B" << 5000u << "999" << 9990;
+    QTest::newRow("de_DE: 1.5 MB") << kGermany << "MB" << 1572864u << "1,50" << 15;
+    QTest::newRow("C: lower-case unit") << QLocale::c() << "kb" << 1024u << "0.00" << 0;
+    QTest::newRow("C: no unit") << QLocale::c() << "" << 1024u << "0.00" << 0;
+    QTest::newRow("de_DE: unit with a space") << kGermany << "B " << 1024u << "0,00" << 0;
+}
+
+void TickTest::units()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, unit);
+    QFETCH(std::uint32_t, octets);
+    QFETCH(QString, text);
+    QFETCH(int, height);
+    Meter m(locale);
+    m.live.getUnit = m.live.sendUnit = unit;
+    m.setCounters(2, 5000000, 7000000);
+    m.tickAt(0);
+    m.setCounters(2, 5000000 + octets, 7000000 + octets);
+    const TickResult r = m.tickAt(1000);
+    QCOMPARE(r.getValue, text);
+    QCOMPARE(r.sendValue, text);
+    QCOMPARE(r.shape1, (Bar{10000 - height, height}));
+    QCOMPARE(r.shape2, (Bar{10000 - height, height}));
+    // The counts are kept in octets, whatever the unit.
+    QCOMPARE(r.prevGetBytes, 5000000.0 + octets);
+    QCOMPARE(r.prevSendBytes, 7000000.0 + octets);
+}
+
+void TickTest::rowSearch_data()
+{
+    QTest::addColumn<QString>("ifName");
+    QTest::addColumn<std::uint32_t>("asked");
+    QTest::newRow("single match") << "wlan0" << 7u;
+    QTest::newRow("last match wins") << "veth-a" << 5u;
+    QTest::newRow("no match uses row 0") << "eth9" << 1u;
+    QTest::newRow("case matters") << "VETH-A" << 1u;
+    QTest::newRow("no trimming") << "veth-a " << 1u;
+}
+
+void TickTest::rowSearch()
+{
+    QFETCH(QString, ifName);
+    QFETCH(std::uint32_t, asked);
+    Meter m;
+    m.rows = {makeRow(1, "lo"), makeRow(2, "veth-a"), makeRow(5, "veth-a"), makeRow(7, "wlan0")};
+    m.live.ifName = ifName;
+    QVERIFY(!m.tickAt(0).stoppedAt);
+    QCOMPARE(m.ip.entryIndices, std::vector<std::uint32_t>{asked});
+}
+
+void TickTest::wrapCountsPassedBytes()
+{
+    Meter m;
+    m.live.getUnit = m.live.sendUnit = "B";
+    m.setCounters(2, 4294967000u, 4294967295u);
+    m.tickAt(0);
+    m.setCounters(2, 500, 99);
+    const TickResult r = m.tickAt(1000);
+    QCOMPARE(r.getValue, QStringLiteral("796"));
+    QCOMPARE(r.shape1, (Bar{10000 - 7960, 7960}));
+    QCOMPARE(r.sendValue, QStringLiteral("100"));
+    QCOMPARE(r.prevGetBytes, 500.0);
+    QCOMPARE(r.prevSendBytes, 99.0);
+}
+
+void TickTest::adapterSwitch()
+{
+    Meter m;
+    m.setCounters(2, 10000000, 10000000);
+    m.setCounters(3, 90000000, 2000);
+    m.tickAt(0);
+    // Another interface's counter against the old count: a jump when it is
+    // higher, 0 when it is lower (no wrap on another interface).
+    m.live.ifName = "veth-b";
+    m.live.ifIndex = 1;
+    TickResult r = m.tickAt(1000);
+    QCOMPARE(r.details[1], QStringLiteral("198.51.100.10"));
+    QCOMPARE(r.getValue, QStringLiteral("999"));
+    QCOMPARE(r.sendValue, QStringLiteral("0.00"));
+    QCOMPARE(r.shape2, kNoBar);
+    // Afterwards the new interface's own differences.
+    m.setCounters(3, 90000000 + 2048, 2000 + 512);
+    r = m.tickAt(2000);
+    QCOMPARE(r.getValue, QStringLiteral("2.00"));
+    QCOMPARE(r.sendValue, QStringLiteral("0.50"));
+}
+
+void TickTest::vanishedInterfaceShowsZero()
+{
+    Meter m;
+    m.setCounters(2, 1000000, 2000000);
+    m.tickAt(0);
+    m.setCounters(2, 0, 0, netstat::ERROR_FILE_NOT_FOUND);
+    TickResult r = m.tickAt(1000);
+    QCOMPARE(r.completedSteps, 12);
+    QCOMPARE(r.getLabel, QStringLiteral("0"));
+    QCOMPARE(r.getValue, QStringLiteral("0.00"));
+    QCOMPARE(r.sendValue, QStringLiteral("0.00"));
+    QCOMPARE(r.shape1, kNoBar);
+    QCOMPARE(r.shape2, kNoBar);
+    QCOMPARE(r.prevGetBytes, 1000000.0);
+    QCOMPARE(r.prevSendBytes, 2000000.0);
+    // Back again: the difference spans both seconds since the kept count.
+    m.setCounters(2, 1000000 + 4096, 2000000 + 2048);
+    r = m.tickAt(2000);
+    QCOMPARE(r.getValue, QStringLiteral("2.00"));
+    QCOMPARE(r.sendValue, QStringLiteral("1.00"));
+}
+
+void TickTest::lateTick_data()
+{
+    QTest::addColumn<int>("elapsedMs");
+    QTest::addColumn<std::uint32_t>("octets");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("on time") << 1000 << 3072u << "3.00";
+    QTest::newRow("early") << 400 << 3072u << "3.00";
+    QTest::newRow("1.5 s is still on time") << 1500 << 3072u << "3.00";
+    QTest::newRow("just late") << 1501 << 3072u << "2.00";
+    QTest::newRow("after a suspend") << 600000 << 60000000u << "97.7";
+}
+
+void TickTest::lateTick()
+{
+    QFETCH(int, elapsedMs);
+    QFETCH(std::uint32_t, octets);
+    QFETCH(QString, text);
+    Meter m;
+    m.setCounters(2, 1000, 1000);
+    m.tickAt(5000);
+    m.setCounters(2, 1000 + octets, 1000 + octets);
+    const TickResult r = m.tickAt(5000 + elapsedMs);
+    QCOMPARE(r.getValue, text);
+    QCOMPARE(r.sendValue, text);
+    QCOMPARE(r.prevGetBytes, 1000.0 + octets);
+}
+
+void TickTest::stops_data()
+{
+    QTest::addColumn<bool>("loadRows");
+    QTest::addColumn<int>("ifIndex");
+    QTest::addColumn<TickStep>("stoppedAt");
+    QTest::newRow("nothing selected") << true << -1 << TickStep::Details;
+    QTest::newRow("index past the list") << true << 2 << TickStep::Details;
+    QTest::newRow("table not loaded") << false << 0 << TickStep::RowSearch;
+}
+
+void TickTest::stops()
+{
+    QFETCH(bool, loadRows);
+    QFETCH(int, ifIndex);
+    QFETCH(TickStep, stoppedAt);
+    Meter m;
+    if (!loadRows)
+        m.rows.clear();
+    m.live.ifIndex = ifIndex;
+    m.setCounters(2, 5000, 6000);
+    const TickResult r = m.tick.run(m.rows, m.adaptInfo, m.live, 123.0, 456.0);
+    QCOMPARE(r.stoppedAt, std::optional<TickStep>(stoppedAt));
+    QCOMPARE(r.completedSteps, static_cast<int>(stoppedAt) - 1);
+    QCOMPARE(m.ip.entryIndices.size(), std::size_t(loadRows ? 1 : 0));
+    for (const QString& box : r.details)
+        QVERIFY(box.isNull());
+    QVERIFY(r.getLabel.isNull() && r.getValue.isNull() && r.sendValue.isNull());
+    QCOMPARE(r.prevGetBytes, 123.0);
+    QCOMPARE(r.prevSendBytes, 456.0);
+}
+
+void TickTest::stoppedTickLeavesCountsForNext()
+{
+    Meter m;
+    m.setCounters(2, 1000, 1000);
+    m.tickAt(0);
+    m.live.ifIndex = -1;
+    m.setCounters(2, 1000 + 1024, 1000 + 1024);
+    QVERIFY(m.tickAt(1000).stoppedAt);
+    // The next tick measures from the last count that was kept, over 2 s.
+    m.live.ifIndex = 0;
+    m.setCounters(2, 1000 + 4096, 1000 + 4096);
+    const TickResult r = m.tickAt(2000);
+    QCOMPARE(r.getValue, QStringLiteral("2.00"));
+    QCOMPARE(r.prevGetBytes, 1000.0 + 4096);
+}
+
+QTEST_GUILESS_MAIN(TickTest)
+#include "tst_tick.moc"
