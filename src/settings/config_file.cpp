@@ -64,10 +64,16 @@ void FileSave(const QString& path, const SavedSettings& settings)
     // Writing in place when no temporary can be made beside the file would
     // leave it half-written on a failure: a directory we may not write fails.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a write error that surfaced only in commit's own flush would
+    // not stop the rename, and an empty file would replace the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(QStringLiteral(u"設定ファイル「%1」を作成できません").arg(path));
-    if (file.write(text) != text.size() || !file.commit())
+    // Errors of the delayed write-back show at the sync, which commit ignores.
+    const bool written = file.write(text) == text.size() && ::fdatasync(file.handle()) == 0;
+    if (!written || !file.commit()) {
+        file.cancelWriting();
         fail(QStringLiteral(u"設定ファイル「%1」へ書き込めません（ディスクの空き不足か入出力エラーです）").arg(path));
+    }
 }
 
 }  // namespace settings
