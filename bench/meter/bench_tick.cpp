@@ -1,0 +1,80 @@
+// One whole tick, from the row search to the new counts, and its costliest parts.
+#include "meter/details.h"
+#include "meter/display.h"
+#include "meter/tick.h"
+#include "scripted_ip_helper.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using testsupport::makeAdapter;
+using testsupport::makeRow;
+
+class BenchClock : public meter::MonotonicClock {
+public:
+    std::int64_t nowMs() const override { return ms; }
+    std::int64_t ms = 0;
+};
+
+QLocale localeFor(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? QLocale::c() : QLocale(QLocale::German, QLocale::Germany);
+}
+
+// A desktop's worth of interfaces, the chosen one in the middle, with DHCP so
+// that the lease texts are written too.
+void BM_Tick(benchmark::State& state)
+{
+    testsupport::ScriptedIpHelper ip;
+    BenchClock clock;
+    meter::Tick tick(ip, clock, localeFor(state));
+    const std::vector<netstat::MIB_IFROW> rows{makeRow(1, "lo"), makeRow(2, "enp3s0"), makeRow(3, "wlp2s0"),
+                                               makeRow(4, "docker0"), makeRow(5, "veth-a")};
+    std::vector<netstat::IP_ADAPTER_INFO> adaptInfo{makeAdapter("enp3s0", "192.0.2.10", "255.255.255.0"),
+                                                    makeAdapter("wlp2s0", "198.51.100.20", "255.255.255.0")};
+    adaptInfo[1].DhcpEnabled = 1;
+    adaptInfo[1].AddressLength = 6;
+    adaptInfo[1].LeaseObtained = 1700000000;
+    adaptInfo[1].LeaseExpires = 1700086400;
+    const meter::LiveSettings live{"wlp2s0", 1, "KB", "MB"};
+    double prevGet = 0;
+    double prevSend = 0;
+    std::uint32_t counter = 1000000;
+    // The script's update stays in the loop: a map write, small beside the
+    // tick, and cheaper than pausing the timer around it.
+    for (auto _ : state) {
+        counter += 123457;
+        ip.setEntry(makeRow(3, "wlp2s0", counter, counter / 3));
+        ip.entryIndices.clear();
+        clock.ms += 1000;
+        const meter::TickResult r = tick.run(rows, adaptInfo, live, prevGet, prevSend);
+        prevGet = r.prevGetBytes;
+        prevSend = r.prevSendBytes;
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_Tick)->Arg(0)->Arg(1)->ArgName("de_DE");
+
+void BM_DisplayText(benchmark::State& state)
+{
+    const QLocale locale = localeFor(state);
+    double value = 0.0;
+    for (auto _ : state) {
+        value = value > 1100 ? 0.0 : value + 0.731;
+        benchmark::DoNotOptimize(meter::displayText(value, locale));
+    }
+}
+BENCHMARK(BM_DisplayText)->Arg(0)->Arg(1)->ArgName("de_DE");
+
+void BM_LeaseText(benchmark::State& state)
+{
+    const QLocale locale = localeFor(state);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(meter::leaseText(1700000000, locale));
+}
+BENCHMARK(BM_LeaseText)->Arg(0)->Arg(1)->ArgName("de_DE");
+
+}  // namespace
+
+BENCHMARK_MAIN();
