@@ -1,0 +1,164 @@
+# shellcheck shell=bash
+# A private X session for tests: Xvfb on a free display, openbox, helpers.
+# Source it from a bash test script; nothing runs until xs_start.
+#
+#   xs_start [--grey] [--size WxH] [--no-wm]
+#       Starts Xvfb on the first free display (-displayfd), exports DISPLAY and
+#       QT_QPA_PLATFORM=xcb, starts openbox and waits until it manages the
+#       screen. --grey paints the root window #808080 (a colour the tested
+#       windows do not use, so cut-out pixels are easy to tell). --size sets
+#       the screen (default 1024x768, 24 bit). Sets XS_DIR (a temporary folder
+#       removed at stop) and installs an EXIT trap that calls xs_stop; a script
+#       with its own EXIT trap must call xs_stop from it.
+#       Returns 77 (CTest's skip code here) when Xvfb cannot start.
+#   xs_stop
+#       Ends every process xs_start or xs_spawn started and removes XS_DIR.
+#   xs_spawn CMD [ARGS...]
+#       Runs CMD in the background inside the session; it is ended at stop.
+#       Sets XS_LAST_PID.
+#   xs_wait_window SECONDS XDOTOOL-SEARCH-ARGS...
+#       Waits for a visible window matching "xdotool search" and prints its id;
+#       returns 1 after SECONDS.
+#   xs_wait_for SECONDS COMMAND [ARGS...]
+#       Retries COMMAND every 0.1 s until it succeeds; returns 1 after SECONDS.
+#   xs_screenshot FILE
+#       Writes the whole screen to FILE (format from the extension, e.g. .png).
+#   xs_fail MESSAGE / xs_skip MESSAGE
+#       Print MESSAGE and exit 1, or exit 77 (skipped).
+#
+# Hard limit: XS_TIMEOUT seconds (default 120) after xs_start, a watchdog ends
+# the session's processes and then the script itself. If the script is killed
+# outright, the same guard notices within a second and ends what it left behind.
+
+XS_TIMEOUT=${XS_TIMEOUT:-120}
+XS_DIR=""
+XS_LAST_PID=""
+
+xs_fail() { echo "FAIL: $*" >&2; exit 1; }
+xs_skip() { echo "SKIP: $*" >&2; exit 77; }
+
+_xs_pids() { [ -n "$XS_DIR" ] && [ -f "$XS_DIR/pids" ] && cat "$XS_DIR/pids"; }
+_xs_remember() { echo "$1" >>"$XS_DIR/pids"; }
+
+# Ends pid and everything below it, children first noticed before the parent goes.
+_xs_kill_tree() {
+    local child
+    for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+        [ "$child" = "$BASHPID" ] || _xs_kill_tree "$child" "$2"
+    done
+    kill "-$2" "$1" 2>/dev/null
+}
+
+_xs_kill_all() {
+    local pid
+    for pid in $(_xs_pids | tac); do kill -TERM "$pid" 2>/dev/null; done
+    sleep 0.2
+    for pid in $(_xs_pids); do kill -KILL "$pid" 2>/dev/null; done
+}
+
+xs_wait_for() {
+    local seconds=$1; shift
+    local tries=$((seconds * 10))
+    while ! "$@" >/dev/null 2>&1; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+_xs_wm_ready() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+xs_start() {
+    local grey=0 wm=1 size=1024x768
+    while [ $# -gt 0 ]; do
+        case $1 in
+            --grey) grey=1 ;;
+            --no-wm) wm=0 ;;
+            --size) size=$2; shift ;;
+            *) echo "xs_start: unknown option $1" >&2; return 2 ;;
+        esac
+        shift
+    done
+    command -v Xvfb >/dev/null || xs_skip "Xvfb がありません (xvfb パッケージ)"
+    XS_DIR=$(mktemp -d "${TMPDIR:-/tmp}/xsession.XXXXXX")
+    : >"$XS_DIR/pids"
+    trap xs_stop EXIT
+    trap 'exit 143' TERM INT HUP
+
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$XS_DIR/display" \
+        >"$XS_DIR/xvfb.log" 2>&1 &
+    _xs_remember $!
+    disown $!
+    if ! xs_wait_for 15 grep -q . "$XS_DIR/display"; then
+        cat "$XS_DIR/xvfb.log" >&2
+        xs_skip "Xvfb が起動しません"
+    fi
+    export DISPLAY=":$(head -n1 "$XS_DIR/display")"
+    export QT_QPA_PLATFORM=xcb
+    unset WAYLAND_DISPLAY
+
+    local script=$$ timeout=$XS_TIMEOUT dir=$XS_DIR
+    (   # guard: the hard time limit, and cleanup when the script dies without its trap
+        trap - EXIT
+        end=$((SECONDS + timeout))
+        while kill -0 "$script" 2>/dev/null; do
+            if [ "$SECONDS" -ge "$end" ]; then
+                echo "xsession: ${timeout} 秒を超えたので終了します" >&2
+                for pid in $(tac "$dir/pids"); do kill -TERM "$pid" 2>/dev/null; done
+                _xs_kill_tree "$script" TERM
+                sleep 3
+                _xs_kill_tree "$script" KILL
+            fi
+            sleep 0.5
+        done
+        for pid in $(cat "$dir/pids" 2>/dev/null); do kill -KILL "$pid" 2>/dev/null; done
+        rm -rf "$dir"
+    ) </dev/null >/dev/null &
+    echo $! >"$XS_DIR/guard"
+    disown $!
+
+    if [ "$grey" = 1 ]; then
+        xsetroot -solid '#808080' || xs_fail "xsetroot が失敗しました"
+    fi
+    if [ "$wm" = 1 ]; then
+        mkdir -p "$XS_DIR/config" "$XS_DIR/cache"
+        XDG_CONFIG_HOME="$XS_DIR/config" XDG_CACHE_HOME="$XS_DIR/cache" \
+            openbox --sm-disable >"$XS_DIR/openbox.log" 2>&1 &
+        _xs_remember $!
+        disown $!
+        xs_wait_for 15 _xs_wm_ready || xs_fail "openbox が起動しません: $(cat "$XS_DIR/openbox.log")"
+    fi
+}
+
+xs_stop() {
+    [ -n "$XS_DIR" ] && [ -d "$XS_DIR" ] || return 0
+    _xs_kill_all
+    kill -KILL "$(cat "$XS_DIR/guard")" 2>/dev/null
+    rm -rf "$XS_DIR"
+    XS_DIR=""
+}
+
+xs_spawn() {
+    "$@" &
+    XS_LAST_PID=$!
+    _xs_remember "$XS_LAST_PID"
+    disown "$XS_LAST_PID"
+}
+
+xs_wait_window() {
+    local seconds=$1; shift
+    local tries=$((seconds * 10)) id
+    while [ "$tries" -gt 0 ]; do
+        id=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n1)
+        if [ -n "$id" ]; then echo "$id"; return 0; fi
+        tries=$((tries - 1))
+        sleep 0.1
+    done
+    return 1
+}
+
+xs_screenshot() {
+    import -window root "$1"
+}

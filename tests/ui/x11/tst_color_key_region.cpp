@@ -1,0 +1,114 @@
+// The colour key's row scan on small images drawn as text: '.' is exact black
+// (cut), '#' red, 'n' the darkest non-black (1,0,0), 'a' black with half alpha.
+#include "color_key_region.h"
+
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+QImage imageFrom(const QStringList &rows, QImage::Format format = QImage::Format_ARGB32)
+{
+    QImage image(int(rows.first().size()), int(rows.size()), format);
+    for (int y = 0; y < rows.size(); ++y)
+        for (int x = 0; x < rows[y].size(); ++x) {
+            const QChar c = rows[y][x];
+            image.setPixel(x, y, c == '#' ? qRgb(255, 0, 0) : c == 'n' ? qRgb(1, 0, 0)
+                                 : c == 'a' ? qRgba(0, 0, 0, 128) : qRgb(0, 0, 0));
+        }
+    return image;
+}
+
+QString describe(const std::vector<QRect> &rects)
+{
+    QStringList parts;
+    for (const QRect &r : rects)
+        parts << QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    return parts.join("; ");
+}
+
+// One rectangle per kept pixel: what the scan must cover, and nothing more.
+QRegion pixelByPixel(const QImage &image, QRgb key)
+{
+    QRegion region;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xffffff) != (key & 0xffffff))
+                region += QRect(x, y, 1, 1);
+    return region;
+}
+
+bool sameArea(const QRegion &a, const QRegion &b)
+{
+    return (a ^ b).isEmpty();
+}
+
+}  // namespace
+
+class TestColorKeyRegion : public QObject {
+    Q_OBJECT
+private slots:
+    void rects_data();
+    void rects();
+    void otherFormatsAndKeys();
+    void randomImagesMatchPixelByPixel();
+};
+
+void TestColorKeyRegion::rects_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("all black is cut whole") << QStringList{"....", "...."} << "";
+    QTest::newRow("one pixel") << QStringList{"....", "..#."} << "2,1 1x1";
+    QTest::newRow("near-black stays") << QStringList{"n..n"} << "0,0 1x1; 3,0 1x1";
+    QTest::newRow("alpha is ignored") << QStringList{"a#a"} << "1,0 1x1";
+    QTest::newRow("runs merge within a row") << QStringList{"##.#n#"} << "0,0 2x1; 3,0 3x1";
+    QTest::newRow("equal rows form one band") << QStringList{".##.", ".##.", ".##.", "...."} << "1,0 2x3";
+    QTest::newRow("bands split where rows differ")
+        << QStringList{"#...", "#...", "#.#.", "#..."} << "0,0 1x2; 0,2 1x1; 2,2 1x1; 0,3 1x1";
+    QTest::newRow("a band reaching the bottom") << QStringList{"....", "####", "####"} << "0,1 4x2";
+    QTest::newRow("a cut row between equal rows") << QStringList{"#", ".", "#"} << "0,0 1x1; 0,2 1x1";
+}
+
+void TestColorKeyRegion::rects()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, expected);
+    const QImage image = imageFrom(rows);
+    QCOMPARE(describe(wm::colorKeyRects(image, qRgb(0, 0, 0))), expected);
+    QVERIFY(sameArea(wm::colorKeyRegion(image, qRgb(0, 0, 0)), pixelByPixel(image, qRgb(0, 0, 0))));
+}
+
+void TestColorKeyRegion::otherFormatsAndKeys()
+{
+    const QStringList rows{"#.n", "..#"};
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied,
+                                        QImage::Format_RGB888, QImage::Format_RGB16}) {
+        const QImage image = imageFrom(rows, format);
+        QVERIFY(sameArea(wm::colorKeyRegion(image, qRgb(0, 0, 0)), pixelByPixel(image, qRgb(0, 0, 0))));
+    }
+    // A red key (&H000000FF&) cuts the red and keeps the black.
+    const QRgb red = wm::colorRefToRgb(0x000000FF);
+    QCOMPARE(red, qRgb(255, 0, 0));
+    QCOMPARE(describe(wm::colorKeyRects(imageFrom(rows), red)), QString("1,0 2x1; 0,1 2x1"));
+    QVERIFY(wm::colorKeyRects(QImage(), red).empty());
+}
+
+void TestColorKeyRegion::randomImagesMatchPixelByPixel()
+{
+    QRandomGenerator random(20261220);
+    for (int round = 0; round < 50; ++round) {
+        QImage image(1 + random.bounded(40), 1 + random.bounded(40), QImage::Format_RGB32);
+        const int blackShare = random.bounded(100);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, random.bounded(100) < blackShare ? qRgb(0, 0, 0)
+                                                                      : qRgb(0, 0, 1 + random.bounded(2)));
+        QVERIFY(sameArea(wm::colorKeyRegion(image, qRgb(0, 0, 0)), pixelByPixel(image, qRgb(0, 0, 0))));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestColorKeyRegion)
+#include "tst_color_key_region.moc"
