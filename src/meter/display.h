@@ -29,10 +29,15 @@ QString displayText(double value, const QLocale& locale);
 QString formatCounter(std::uint32_t count, const QLocale& locale);
 
 // A caption or display text read back as a number with the locale's
-// conventions, group separators accepted. Nothing when it is no number.
+// conventions, group separators accepted. Nothing when it is no number. Reads
+// exactly what the pictures write: an optional minus, ASCII digits either
+// ungrouped or in groups of three after the first ("12.5" is no number in
+// de_DE rather than 125), and an optional decimal part.
 std::optional<double> readBack(const QString& text, const QLocale& locale);
 
-// h = Int(displayed number x 10), top = 10000 - h. Nothing when the text is no number.
+// h = Int(displayed number x 10), top = 10000 - h, taken on the decimal digits
+// so that "12.4" gives exactly 124. Nothing when the text is no number (or its
+// height passes int); a negative number gives height 0, as no bar has less.
 std::optional<Bar> barFromText(const QString& displayText, const QLocale& locale);
 
 }  // namespace meter
