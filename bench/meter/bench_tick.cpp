@@ -17,6 +17,7 @@ public:
     std::int64_t ms = 0;
 };
 
+// Argument 0 runs in the C locale, 1 in de_DE (other separators).
 QLocale localeFor(const benchmark::State& state)
 {
     return state.range(0) == 0 ? QLocale::c() : QLocale(QLocale::German, QLocale::Germany);
