@@ -1,0 +1,238 @@
+// The window-manager layer on a real X server (run through xrun.sh): the X
+// shape is what the window renders, cut pixels pass the pointer to the window
+// below, and keep-above and skip-taskbar reach the window manager.
+#include "window_manager.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QTest>
+#include <QWidget>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+template <typename T>
+std::unique_ptr<T, decltype(&std::free)> own(T *reply)
+{
+    return {reply, &std::free};
+}
+
+xcb_connection_t *connection()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_atom_t atom(const char *name)
+{
+    auto reply = own(xcb_intern_atom_reply(connection(), xcb_intern_atom(connection(), 0, quint16(qstrlen(name)), name),
+                                           nullptr));
+    return reply ? reply->atom : 0;
+}
+
+std::vector<xcb_atom_t> atomsOf(xcb_window_t window, xcb_window_t property)
+{
+    auto reply = own(xcb_get_property_reply(
+        connection(), xcb_get_property(connection(), 0, window, property, XCB_ATOM_ANY, 0, 1024), nullptr));
+    if (!reply || reply->format != 32)
+        return {};
+    const auto *data = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    return {data, data + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+bool hasState(const QWidget &window, const char *state)
+{
+    const auto states = atomsOf(xcb_window_t(window.winId()), atom("_NET_WM_STATE"));
+    return std::find(states.begin(), states.end(), atom(state)) != states.end();
+}
+
+// The X server's bounding shape of the window, as a region in its coordinates.
+QRegion xShape(const QWidget &window)
+{
+    xcb_connection_t *c = connection();
+    auto reply = own(xcb_shape_get_rectangles_reply(
+        c, xcb_shape_get_rectangles(c, xcb_window_t(window.winId()), XCB_SHAPE_SK_BOUNDING), nullptr));
+    QRegion region;
+    if (!reply)
+        return region;
+    const xcb_rectangle_t *rects = xcb_shape_get_rectangles_rectangles(reply.get());
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i)
+        region += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    return region & window.rect();
+}
+
+QRegion nonBlackPixels(const QImage &image)
+{
+    QRegion region;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xffffff) != 0)
+                region += QRect(x, y, 1, 1);
+    return region;
+}
+
+int darkFringePixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.rgb() != qRgb(0, 0, 0) && std::max({c.red(), c.green(), c.blue()}) < 100;
+        }
+    return count;
+}
+
+// The window's top-left corner on the screen, as the X server has it.
+QPoint screenOrigin(const QWidget &window)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto reply = own(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, xcb_window_t(window.winId()), root, 0, 0), nullptr));
+    return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
+}
+
+void clickAt(QPoint screen)
+{
+    QCOMPARE(QProcess::execute("xdotool", {"mousemove", "--sync", QString::number(screen.x()),
+                                           QString::number(screen.y()), "click", "1"}),
+             0);
+}
+
+class PressCounter : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++presses; }
+};
+
+// A black strip with a red bar and anti-aliased text, keyed like the meter.
+struct Strip {
+    PressCounter window;
+    QWidget *bar = new QWidget(&window);
+    QLabel *text = new QLabel(QStringLiteral("送信 88.8"), &window);
+
+    Strip()
+    {
+        window.setWindowFlags(Qt::FramelessWindowHint);
+        window.setGeometry(200, 150, 80, 200);
+        window.setAutoFillBackground(true);
+        window.setPalette(QPalette(Qt::black));
+        bar->setAutoFillBackground(true);
+        bar->setPalette(QPalette(Qt::red));
+        bar->setGeometry(20, 150, 20, 30);
+        bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        text->setGeometry(0, 10, 80, 20);
+        text->setStyleSheet("color: white; background: black;");
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        wm::setSkipTaskbar(&window);
+        wm::SetWindowLongW(&window, wm::GWL_EXSTYLE, wm::WS_EX_LAYERED);
+        wm::SetLayeredWindowAttributes(&window, 0, 0, wm::LWA_COLORKEY);
+        wm::SetWindowPos(&window, wm::HWND_TOPMOST, 0, 0, 0, 0, wm::SWP_NOMOVE | wm::SWP_NOSIZE);
+    }
+};
+
+}  // namespace
+
+class TestWmX11 : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void xShapeIsTheRenderedImage();
+    void cutPixelsPassThePointerOn();
+    void keepAboveAndSkipTaskbarReachTheWindowManager();
+};
+
+void TestWmX11::initTestCase()
+{
+    if (QGuiApplication::platformName() != "xcb")
+        QSKIP("needs an X server (run through xrun.sh)");
+}
+
+void TestWmX11::xShapeIsTheRenderedImage()
+{
+    Strip strip;
+    strip.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip.window));
+    QImage image = strip.window.grab().toImage();
+    QVERIFY2(darkFringePixels(image) > 0, "the text should be anti-aliased");
+    QCOMPARE(xShape(strip.window) ^ nonBlackPixels(image), QRegion());
+
+    // The shape is set before the repaint: right after the call, with no
+    // event handled in between, the server already has the new one.
+    strip.bar->setGeometry(20, 60, 40, 120);
+    strip.text->setText(QStringLiteral("受信"));
+    wm::updateColorKeyShape(&strip.window);
+    image = strip.window.grab().toImage();
+    QCOMPARE(xShape(strip.window) ^ nonBlackPixels(image), QRegion());
+}
+
+void TestWmX11::cutPixelsPassThePointerOn()
+{
+    PressCounter below;
+    below.setGeometry(150, 100, 200, 300);
+    below.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&below));
+    Strip strip;
+    strip.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip.window));
+    QTRY_VERIFY(hasState(strip.window, "_NET_WM_STATE_ABOVE"));
+    const QPoint origin = screenOrigin(strip.window);
+
+    clickAt(origin + QPoint(60, 100));  // black: cut
+    QTRY_COMPARE(below.presses, 1);
+    QCOMPARE(strip.window.presses, 0);
+    clickAt(origin + QPoint(30, 165));  // the red bar
+    QTRY_COMPARE(strip.window.presses, 1);
+    QCOMPARE(below.presses, 1);
+}
+
+void TestWmX11::keepAboveAndSkipTaskbarReachTheWindowManager()
+{
+    Strip strip;
+    strip.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip.window));
+    const WId id = strip.window.winId();
+    QTRY_VERIFY(hasState(strip.window, "_NET_WM_STATE_ABOVE"));
+    QVERIFY(hasState(strip.window, "_NET_WM_STATE_SKIP_TASKBAR"));
+    QVERIFY(hasState(strip.window, "_NET_WM_STATE_SKIP_PAGER"));
+
+    // Topmost again on the shown window: still shown, same window, states kept.
+    wm::SetWindowPos(&strip.window, wm::HWND_TOPMOST, 0, 0, 0, 0, wm::SWP_NOMOVE | wm::SWP_NOSIZE);
+    QTest::qWait(100);
+    QVERIFY(strip.window.isVisible());
+    QCOMPARE(strip.window.winId(), id);
+    QVERIFY(hasState(strip.window, "_NET_WM_STATE_ABOVE"));
+    QVERIFY(hasState(strip.window, "_NET_WM_STATE_SKIP_TASKBAR"));
+
+    // An ordinary window raised later stays below the strip.
+    QWidget other;
+    other.setGeometry(180, 120, 200, 200);
+    other.show();
+    other.raise();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+    QTRY_VERIFY([&] {
+        const auto stack = atomsOf(root, atom("_NET_CLIENT_LIST_STACKING"));  // bottom to top
+        const auto a = std::find(stack.begin(), stack.end(), xcb_window_t(other.winId()));
+        const auto s = std::find(stack.begin(), stack.end(), xcb_window_t(strip.window.winId()));
+        return a != stack.end() && s != stack.end() && s > a;
+    }());
+
+    // The window manager drops _NET_WM_STATE on unmap; showing again restores it.
+    strip.window.hide();
+    strip.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip.window));
+    QTRY_VERIFY(hasState(strip.window, "_NET_WM_STATE_SKIP_TASKBAR"));
+    QVERIFY(hasState(strip.window, "_NET_WM_STATE_ABOVE"));
+}
+
+QTEST_MAIN(TestWmX11)
+#include "tst_wm_x11.moc"
