@@ -15,22 +15,31 @@ namespace {
 
 [[noreturn]] void fail(const QString& message) { throw SettingsError(message.toStdString()); }
 
-// The whole file, closed again before the caller looks at a line.
+// The whole file; the QFile closes it on return, before any line is applied.
 QByteArray readWholeFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral(u"設定ファイル「%1」を開けません").arg(path));
-    // One byte past the cap tells a file at the cap from a larger one, without
-    // reading all of a huge file (or an endless device).
-    QByteArray bytes = file.read(kMaxConfigBytes + 1);
-    const bool readFailed = file.error() != QFileDevice::NoError;
-    file.close();
-    if (readFailed)
-        fail(QStringLiteral(u"設定ファイル「%1」を読み込めません").arg(path));
-    if (bytes.size() > kMaxConfigBytes)
+    const auto tooLarge = [&path] {
         fail(QStringLiteral(u"設定ファイル「%1」が大きすぎます（上限 %2 バイト）").arg(path).arg(kMaxConfigBytes));
-    return bytes;
+    };
+    if (file.size() > kMaxConfigBytes)
+        tooLarge();
+    // In pieces, so that a file which grows, or a device without a size, is
+    // still stopped at the cap and a small file costs no large buffer.
+    QByteArray bytes;
+    char chunk[4096];
+    for (;;) {
+        const qint64 n = file.read(chunk, sizeof chunk);
+        if (n < 0)
+            fail(QStringLiteral(u"設定ファイル「%1」を読み込めません").arg(path));
+        if (n == 0)
+            return bytes;
+        bytes.append(chunk, n);
+        if (bytes.size() > kMaxConfigBytes)
+            tooLarge();
+    }
 }
 
 // A file we may not write must not be replaced through its directory, which a

@@ -1,0 +1,76 @@
+// FileRead over arbitrary file contents: no crash, no read past the input, and
+// whatever a read applied is written by FileSave's text so that it reads back.
+#include "settings/config_file.h"
+#include "settings/config_text.h"
+
+#include <QString>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+struct LastValues : settings::SettingsTarget {
+    settings::SavedSettings values;
+    void setSendUnit(const QString& unit) override { values.sendUnit = unit; }
+    void setGetUnit(const QString& unit) override { values.getUnit = unit; }
+    void setWindowX(float twips) override { values.windowX = twips; }
+    void setWindowY(float twips) override { values.windowY = twips; }
+};
+
+// The text keeps 7 significant digits, so a position comes back that close.
+bool closeEnough(float wrote, float read)
+{
+    return wrote == read || std::fabs(wrote - read) <= 1e-6f * std::fmax(std::fabs(wrote), std::fabs(read));
+}
+
+[[noreturn]] void broken(const char* what)
+{
+    std::fprintf(stderr, "file_read: %s\n", what);
+    std::abort();
+}
+
+// The real FileRead, on a file in memory: one descriptor for the whole run.
+QString memoryFile(const std::uint8_t* data, std::size_t size)
+{
+    static const int fd = memfd_create("config.ini", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, 0) != 0
+        || (size > 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
+        broken("cannot stage the input in memory");
+    return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    LastValues applied;
+    try {
+        settings::FileRead(memoryFile(data, size), applied);
+    } catch (const settings::SettingsError&) {
+        // Reading stopped at a bad line; the lines before it still count.
+    }
+
+    QByteArray text;
+    try {
+        text = settings::configText(applied.values);
+    } catch (const settings::SettingsError&) {
+        return 0;  // a unit with no form in the code page is refused, never written
+    }
+    LastValues back;
+    try {
+        settings::applyConfigText(text, back);
+    } catch (const settings::SettingsError&) {
+        broken("a saved text does not read back");
+    }
+    if (back.values.sendUnit != applied.values.sendUnit || back.values.getUnit != applied.values.getUnit)
+        broken("a unit changed on the way through the file");
+    if (!closeEnough(applied.values.windowX, back.values.windowX)
+        || !closeEnough(applied.values.windowY, back.values.windowY))
+        broken("a position changed on the way through the file");
+    return 0;
+}
