@@ -18,7 +18,8 @@ private slots:
     void init();
     void lines_data();
     void lines();
-    void missingFile();
+    void unreadable_data();
+    void unreadable();
     void oversizedFile();
 
 private:
@@ -123,10 +124,18 @@ void ConfigReadTest::lines()
     QVERIFY(!heldOpen(path));
 }
 
-void ConfigReadTest::missingFile()
+void ConfigReadTest::unreadable_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing") << QStringLiteral("absent.ini");
+    QTest::newRow("a directory") << QStringLiteral(".");
+}
+
+void ConfigReadTest::unreadable()
+{
+    QFETCH(QString, name);
     SettingsRecorder recorder;
-    QVERIFY_THROWS_EXCEPTION(SettingsError, FileRead(dir_.filePath("absent.ini"), recorder));
+    QVERIFY_THROWS_EXCEPTION(SettingsError, FileRead(dir_.filePath(name), recorder));
     QVERIFY(recorder.calls.isEmpty());
 }
 
