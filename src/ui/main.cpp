@@ -1,7 +1,40 @@
+// Velkaro: the network-traffic meter strip.
+#include "app_state.h"
+#include "fiftable.h"
+#include "instance_lock.h"
+#include "platform_setup.h"
+
+#include "netstat/linux/linux_ip_helper.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+
 #include <cstdio>
 
-int main()
+int main(int argc, char* argv[])
 {
-    std::puts("Velkaro: 画面はまだありません");
-    return 0;
+    // Qt aborts when it finds no display; say why in plain words instead.
+    const ui::PlatformChoice choice = ui::choosePlatform(qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM", choice.platform);
+    if (choice.needsXDisplay && !ui::xDisplayAnswers(qgetenv("DISPLAY"))) {
+        std::fputs(ui::noDisplayMessage(qgetenv("DISPLAY")).constData(), stderr);
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velkaro"));
+    QApplication::setApplicationVersion(QStringLiteral("1.00"));
+    QApplication::setDesktopFileName(QStringLiteral("org.velkaro.Velkaro"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velkaro-32.png")));
+    // The strip is a tool window: hiding the dialog must never end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    ui::installFontSubstitutes();
+
+    netstat::linux_impl::LinuxIpHelper ipHelper;
+    AppState state;
+    fIfTable dialog(ipHelper, state, {QDir::currentPath(), ui::InstanceLock::defaultPath()});
+    if (dialog.Load() == fIfTable::Startup::OtherInstance)
+        return 0;
+    return app.exec();
 }

@@ -1,0 +1,43 @@
+#include "adapter_list_binding.h"
+
+#include "netstat/failure.h"
+
+#include <QMessageBox>
+
+namespace ui {
+
+AdapterListBinding::AdapterListBinding(ChoiceList& list,
+                                       const std::array<QLineEdit*, netstat::kDetailBoxes>& boxes,
+                                       QWidget* messageParent)
+    : list_(list), boxes_(boxes), messageParent_(messageParent)
+{
+}
+
+void AdapterListBinding::clearEntries() { list_.clear(); }
+
+void AdapterListBinding::appendEntry(const QString& text) { list_.appendItem(text); }
+
+void AdapterListBinding::selectEntry(int index)
+{
+    if (index < 0 || index >= list_.count())
+        throw netstat::Failure(netstat::Failure::Kind::InvalidArgument, "no such list entry");
+    list_.setCurrentIndex(index);  // cboIfName has no selection handler
+}
+
+QString AdapterListBinding::currentText() const { return list_.text(); }
+
+void AdapterListBinding::setDetailText(int box, const QString& text)
+{
+    boxes_.at(static_cast<std::size_t>(box))->setText(text);
+}
+
+void AdapterListBinding::showError(const QString& message)
+{
+    // The dialog may still be hidden: the box stands on its own then.
+    QWidget* parent = messageParent_ && messageParent_->isVisible() ? messageParent_ : nullptr;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Velkaro"), message, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("adapterError"));
+    box.exec();
+}
+
+}  // namespace ui

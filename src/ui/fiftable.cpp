@@ -1,0 +1,200 @@
+#include "fiftable.h"
+
+#include "form1.h"
+#include "sized_label.h"
+#include "twips.h"
+
+#include "netstat/if_table.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <exception>
+
+using namespace ui;
+
+namespace {
+
+// The range caption of a unit; the send list's "B" caption has no "で".
+QString rangeCaption(const QString& unit, bool send)
+{
+    if (unit == QLatin1String("B"))
+        return send ? QStringLiteral(u"(0B ～ 999Bグラフ表示)") : QStringLiteral(u"(0B ～ 999Bでグラフ表示)");
+    return QStringLiteral(u"(0%1 ～ 999%1でグラフ表示)").arg(unit);
+}
+
+bool isUnit(const QString& text)
+{
+    return text == QLatin1String("B") || text == QLatin1String("KB") || text == QLatin1String("MB");
+}
+
+}  // namespace
+
+fIfTable::fIfTable(netstat::IpHelper& ipHelper, AppState& state, Places places,
+                   std::function<void(int)> endProgram)
+    : QDialog(nullptr),
+      ipHelper_(ipHelper),
+      state_(state),
+      places_(std::move(places)),
+      tick_(ipHelper_, clock_)
+{
+    setObjectName(QStringLiteral("fIfTable"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral(u"通信詳細"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/velkaro-32.png")));
+    setFixedSize(twipsRect(0, 0, 7020, 6570).size());
+    buildControls();
+    adapterList_ = std::make_unique<AdapterListBinding>(*cboIfName, Text1, this);
+
+    // Enabled from creation but idle: Form1's load step gives it its interval.
+    Timer1.setTimerType(Qt::PreciseTimer);
+    connect(&Timer1, &QTimer::timeout, this, &fIfTable::tick);
+    connect(Command1, &QPushButton::clicked, this, &fIfTable::apply);
+    connect(Command2, &QPushButton::clicked, this, &fIfTable::cancel);
+    connect(Command3, &QPushButton::clicked, this, [this] {
+        try {
+            refresh();
+        } catch (const std::exception&) {
+            // The load stopped part way; the lists show what it got, the next refresh starts afresh.
+        }
+    });
+    connect(Combo1, &ChoiceList::selectionMade, this, &fIfTable::receiveUnitChosen);
+    connect(Combo2, &ChoiceList::selectionMade, this, &fIfTable::sendUnitChosen);
+
+    const QString configPath = QDir(places_.configDirectory).filePath(QStringLiteral("config.ini"));
+    form1_ = std::make_unique<Form1>(state_, *this, Timer1, configPath, std::move(endProgram));
+}
+
+fIfTable::~fIfTable()
+{
+    Timer1.stop();
+    form1_.reset();
+}
+
+void fIfTable::GetAdaptInfo() { netstat::GetAdaptInfo(ipHelper_, adaptInfo_, *adapterList_, state_.ifName); }
+
+void fIfTable::GetIfTableInfo() { netstat::GetIfTableInfo(ipHelper_, ifRows_); }
+
+void fIfTable::receiveUnitChosen()
+{
+    const QString unit = Combo1->text();
+    if (!isUnit(unit))
+        return;
+    setSizedText(Label5, rangeCaption(unit, false));
+    form1_->setGetUnitLabel(unit);
+    form1_->contentChanged();
+}
+
+void fIfTable::sendUnitChosen()
+{
+    const QString unit = Combo2->text();
+    if (!isUnit(unit))
+        return;
+    setSizedText(Label6, rangeCaption(unit, true));
+    form1_->setSendUnitLabel(unit);
+    form1_->contentChanged();
+}
+
+void fIfTable::apply()
+{
+    try {
+        state_.getUnit = Combo1->text();
+        state_.sendUnit = Combo2->text();
+        state_.ifName = cboIfName->text();
+        form1_->setSendUnitLabel(state_.sendUnit);
+        form1_->setGetUnitLabel(state_.getUnit);
+        form1_->contentChanged();
+        form1_->FileSave();
+    } catch (const std::exception&) {
+        // The tail runs whatever failed; the file keeps its old content.
+    }
+    hide();
+    form1_->makeTopmost();
+}
+
+void fIfTable::cancel()
+{
+    try {
+        cboIfName->setText(state_.ifName);
+        Combo1->setText(state_.getUnit);
+        Combo2->setText(state_.sendUnit);
+    } catch (const std::exception&) {
+        // Lists not reached keep the user's choice until the dialog opens again.
+    }
+    hide();
+}
+
+void fIfTable::refresh()
+{
+    form1_->setReceiveValue(QString());
+    setSizedText(getValue, QString());
+    form1_->setSendValue(QString());
+    setSizedText(sendValue, QString());
+    form1_->contentChanged();
+    GetAdaptInfo();
+    GetIfTableInfo();
+}
+
+void fIfTable::tick()
+{
+    const meter::LiveSettings live{cboIfName->text(), cboIfName->currentIndex(), Combo1->text(), Combo2->text()};
+    applyTick(tick_.run(ifRows_, adaptInfo_, live, state_.prevGetBytes, state_.prevSendBytes));
+}
+
+void fIfTable::applyTick(const meter::TickResult& r)
+{
+    using meter::TickStep;
+    if (r.ran(TickStep::Details))
+        for (std::size_t i = 0; i < Text1.size(); ++i)
+            Text1[i]->setText(r.details[i]);
+    if (r.ran(TickStep::CounterTexts)) {
+        getLabel->setText(r.getLabel);
+        sendLabel->setText(r.sendLabel);
+    }
+    if (r.ran(TickStep::ReceiveText)) {
+        form1_->setReceiveValue(r.getValue);
+        setSizedText(getValue, r.getValue);
+    }
+    if (r.ran(TickStep::ReceiveBar))
+        form1_->setReceiveBar(r.shape1);
+    if (r.ran(TickStep::ReceivePrevious))
+        state_.prevGetBytes = r.prevGetBytes;
+    if (r.ran(TickStep::SendText)) {
+        form1_->setSendValue(r.sendValue);
+        setSizedText(sendValue, r.sendValue);
+    }
+    if (r.ran(TickStep::SendBar))
+        form1_->setSendBar(r.shape2);
+    if (r.ran(TickStep::SendPrevious))
+        state_.prevSendBytes = r.prevSendBytes;
+    // Shape before repaint: the strip's X shape must never lag its content.
+    if (r.ran(TickStep::ReceiveText))
+        form1_->contentChanged();
+}
+
+void fIfTable::closeEvent(QCloseEvent* event)
+{
+    // The window system's close request is the user's (close box, Alt+F4): it
+    // only hides. A close the program itself asks for goes ahead.
+    if (event->spontaneous()) {
+        event->ignore();
+        hide();
+    } else {
+        QDialog::closeEvent(event);
+    }
+}
+
+void fIfTable::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();  // not bound to "キャンセル"
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

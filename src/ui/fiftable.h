@@ -1,0 +1,117 @@
+// fIfTable, the settings-and-details dialog: the first window of the program.
+// Its load handler is the start-up sequence; it owns Timer1, the record arrays
+// and the three lists the tick reads as the live settings, and the meter strip.
+#pragma once
+
+#include "adapter_list_binding.h"
+#include "app_state.h"
+#include "choice_list.h"
+#include "instance_lock.h"
+#include "meter/clock.h"
+#include "meter/tick.h"
+#include "netstat/ip_helper.h"
+#include "netstat/records.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class Form1;
+
+class fIfTable : public QDialog {
+    Q_OBJECT
+public:
+    // Where start-up looks: the folder of config.ini and the instance lock file.
+    struct Places {
+        QString configDirectory;
+        QString lockPath;
+    };
+    enum class Startup {
+        Running,        // the meter strip is shown, the dialog hidden
+        OtherInstance,  // another instance runs: nothing was read or shown; end the process
+        StoppedEarly,   // a step failed: strip and dialog are shown for the user to mend
+    };
+
+    // The IP helper, AppState and the clock outlive the dialog. endProgram is
+    // passed to Form1 (tests end nothing); by default QCoreApplication::exit.
+    fIfTable(netstat::IpHelper& ipHelper, AppState& state, Places places,
+             std::function<void(int)> endProgram = {});
+    ~fIfTable() override;
+
+    // The load handler: the start-up sequence under one guard. Never throws.
+    Startup Load();
+    // The step the last start-up stopped at (0 when it ran through or did not run).
+    int startupStoppedAt() const { return stoppedAt_; }
+
+    // Reloads the adapter list and selects its first entry (sets ifName).
+    // Throws netstat::Failure as netstat::GetAdaptInfo does.
+    void GetAdaptInfo();
+
+    Form1& meter() { return *form1_; }
+    const std::vector<netstat::MIB_IFROW>& ifRows() const { return ifRows_; }
+    const std::vector<netstat::IP_ADAPTER_INFO>& adaptInfo() const { return adaptInfo_; }
+
+    // Handlers. apply and cancel are guarded with their tails; refresh passes
+    // netstat::Failure on; the tick never throws.
+    void apply();
+    void cancel();
+    void refresh();
+    void tick();
+    void receiveUnitChosen();
+    void sendUnitChosen();
+
+    QGroupBox* Frame1;
+    QGroupBox* Frame2;
+    QPushButton* Command1;
+    QPushButton* Command2;
+    QPushButton* Command3;
+    QLabel* sendLabel;
+    QLabel* getLabel;
+    QTimer Timer1;
+    ui::ChoiceList* cboIfName;
+    ui::ChoiceList* Combo1;
+    ui::ChoiceList* Combo2;
+    std::array<QLineEdit*, netstat::kDetailBoxes> Text1{};
+    std::array<QLabel*, 10> Label1{};
+    std::array<QLabel*, 2> Label2{};  // only element 1 exists
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* getValue;
+    QLabel* sendValue;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildControls();
+    void buildFrame2();
+    void buildFrame1();
+    void setTabOrder();
+    void runStartupSteps(int& step);
+    void recoverFromEarlyStop(int step);
+    void GetIfTableInfo();
+    void applyTick(const meter::TickResult& result);
+    void setCaptionSized(QLabel* label, const QString& text);
+
+    netstat::IpHelper& ipHelper_;
+    AppState& state_;
+    Places places_;
+    meter::SteadyClock clock_;
+    meter::Tick tick_;
+    ui::InstanceLock lock_;
+    std::vector<netstat::MIB_IFROW> ifRows_;
+    std::vector<netstat::IP_ADAPTER_INFO> adaptInfo_;
+    std::unique_ptr<ui::AdapterListBinding> adapterList_;
+    std::unique_ptr<Form1> form1_;
+    int stoppedAt_ = 0;
+};

@@ -1,0 +1,312 @@
+#include "form1.h"
+
+#include "fiftable.h"
+#include "form2.h"
+#include "meter_mouse.h"
+#include "startup_services.h"
+#include "twips.h"
+#include "window_manager.h"
+#include "window_position.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <exception>
+
+using namespace ui;
+
+namespace {
+
+constexpr std::uint32_t kRed = 0x000000FF;
+constexpr std::uint32_t kBlue = 0x00FF0000;
+constexpr std::uint32_t kBlack = 0x00000000;
+constexpr std::uint32_t kOrange = 0x000080FF;
+constexpr int kSendBarLeft = 100;
+constexpr int kReceiveBarLeft = 580;
+constexpr int kBarWidth = 200;
+
+// A label of the strip takes the presses on its pixels and keeps them: it has
+// no handler, so the window is neither raised nor dragged nor given a menu.
+QLabel* makeLabel(QWidget* parent, const char* name, const QRect& twips, std::uint32_t background,
+                  std::uint32_t textColour, const QString& family, const QString& text = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setAttribute(Qt::WA_NoMousePropagation);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, bgrColor(background));
+    palette.setColor(QPalette::WindowText, bgrColor(textColour));
+    label->setPalette(palette);
+    QFont font(family);
+    font.setPointSizeF(8.25);
+    font.setWeight(QFont::Normal);
+    label->setFont(font);
+    return label;
+}
+
+// A bar is a filled rectangle; presses on it go to the window under it.
+QWidget* makeBar(QWidget* parent, const char* name, int left, std::uint32_t fill)
+{
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(QLatin1String(name));
+    bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, bgrColor(fill));
+    bar->setPalette(palette);
+    bar->setGeometry(twipsRect(left, 9840, kBarWidth, 150));
+    return bar;
+}
+
+void placeBar(QWidget* bar, int left, const meter::Bar& twips)
+{
+    bar->setGeometry(twipsRect(left, twips.top, kBarWidth, twips.height));
+}
+
+}  // namespace
+
+Form1::Form1(AppState& state, fIfTable& dialog, QTimer& timer1, QString configPath, EndProgram endProgram)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint),
+      state_(state),
+      dialog_(dialog),
+      timer1_(timer1),
+      configPath_(std::move(configPath)),
+      endProgram_(endProgram ? std::move(endProgram) : EndProgram([](int code) { QCoreApplication::exit(code); }))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Velkaro"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/velkaro-32.png")));
+    setFixedSize(twipsRect(0, 0, kMeterWidthTwips, kMeterHeightTwips).size());
+    setAutoFillBackground(true);
+    buildControls();
+    buildMenu();
+}
+
+Form1::~Form1() { delete form2_.data(); }
+
+Form2* Form1::versionBox() const { return form2_.data(); }
+
+void Form1::buildControls()
+{
+    const QString mincho = QStringLiteral(u"ＭＳ Ｐ明朝");
+    const QString gothic = QStringLiteral(u"ＭＳ ゴシック");
+    const QString pGothic = QStringLiteral(u"ＭＳ Ｐゴシック");
+    Shape2 = makeBar(this, "Shape2", kSendBarLeft, kRed);
+    Label2 = makeLabel(this, "Label2", {0, 10020, 400, 165}, kBlack, kRed, mincho);
+    sendLabelUnit = makeLabel(this, "sendLabelUnit", {0, 10170, 400, 165}, kBlack, kRed, gothic);
+    Label4 = makeLabel(this, "Label4", {0, 10320, 400, 165}, 0x00C0C0FF, kRed, pGothic, QStringLiteral(u"送信"));
+    Shape1 = makeBar(this, "Shape1", kReceiveBarLeft, kBlue);
+    Label1 = makeLabel(this, "Label1", {480, 10020, 400, 165}, kBlack, kBlue, mincho);
+    getLabelUnit = makeLabel(this, "getLabelUnit", {480, 10170, 400, 165}, kBlack, kBlue, gothic);
+    Label3 = makeLabel(this, "Label3", {480, 10320, 400, 165}, 0x00FFFFC0, kBlue, pGothic, QStringLiteral(u"受信"));
+}
+
+void Form1::buildMenu()
+{
+    mnMenu = new QMenu(QStringLiteral(u"メニュー"), this);
+    mnMenu->setObjectName(QStringLiteral("mnMenu"));
+    mnConfig = mnMenu->addAction(QStringLiteral(u"設定(&C)..."));
+    mnbd1 = mnMenu->addSeparator();
+    mnVersion = mnMenu->addAction(QStringLiteral(u"ﾊﾞｰｼﾞｮﾝ情報(&V)..."));
+    mnbd2 = mnMenu->addSeparator();
+    mnEnd = mnMenu->addAction(QStringLiteral(u"終了(&X)"));
+    mnConfig->setObjectName(QStringLiteral("mnConfig"));
+    mnbd1->setObjectName(QStringLiteral("mnbd1"));
+    mnVersion->setObjectName(QStringLiteral("mnVersion"));
+    mnbd2->setObjectName(QStringLiteral("mnbd2"));
+    mnEnd->setObjectName(QStringLiteral("mnEnd"));
+    connect(mnConfig, &QAction::triggered, this, &Form1::settingsCommand);
+    connect(mnVersion, &QAction::triggered, this, &Form1::versionCommand);
+    connect(mnEnd, &QAction::triggered, this, &Form1::exitCommand);
+}
+
+void Form1::ensureLoaded()
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    winId();
+    wm::setSkipTaskbar(this);  // on the created window, before it is first mapped
+    wm::SetWindowLongW(this, wm::GWL_EXSTYLE, wm::WS_EX_LAYERED);
+    wm::SetLayeredWindowAttributes(this, 0, 0, wm::LWA_COLORKEY);
+    makeTopmost();
+    sendLabelUnit->setText(state_.sendUnit);
+    getLabelUnit->setText(state_.getUnit);
+    contentChanged();
+    timer1_.start(1000);
+}
+
+void Form1::FileRead() { settings::FileRead(configPath_, *this); }
+
+void Form1::FileSave()
+{
+    const QPointF place = positionTwips();
+    settings::FileSave(configPath_, {state_.sendUnit, state_.getUnit, float(place.x()), float(place.y())});
+}
+
+void Form1::setSendUnit(const QString& unit) { state_.sendUnit = unit; }
+void Form1::setGetUnit(const QString& unit) { state_.getUnit = unit; }
+
+void Form1::setWindowX(float twips)
+{
+    ensureLoaded();
+    moveToTwips(twips, float(positionTwips().y()));
+}
+
+void Form1::setWindowY(float twips)
+{
+    ensureLoaded();
+    moveToTwips(float(positionTwips().x()), twips);
+}
+
+void Form1::moveToTwips(float left, float top) { move(twipsToPixels(left), twipsToPixels(top)); }
+
+QPointF Form1::positionTwips() const { return pointToTwips(realWindowPosition(*this)); }
+
+void Form1::setGetUnitLabel(const QString& unit)
+{
+    ensureLoaded();
+    getLabelUnit->setText(unit);
+}
+
+void Form1::setSendUnitLabel(const QString& unit)
+{
+    ensureLoaded();
+    sendLabelUnit->setText(unit);
+}
+
+void Form1::setReceiveValue(const QString& text)
+{
+    ensureLoaded();
+    Label1->setText(text);
+}
+
+void Form1::setSendValue(const QString& text)
+{
+    ensureLoaded();
+    Label2->setText(text);
+}
+
+void Form1::setReceiveBar(const meter::Bar& bar)
+{
+    ensureLoaded();
+    shape1Twips_ = bar;
+    placeBar(Shape1, kReceiveBarLeft, bar);
+}
+
+void Form1::setSendBar(const meter::Bar& bar)
+{
+    ensureLoaded();
+    shape2Twips_ = bar;
+    placeBar(Shape2, kSendBarLeft, bar);
+}
+
+void Form1::contentChanged()
+{
+    if (loaded_)
+        wm::updateColorKeyShape(this);
+}
+
+void Form1::showMeter()
+{
+    ensureLoaded();
+    show();
+    // Children draw only once the window is shown: the shape made before lacks them.
+    contentChanged();
+}
+
+void Form1::makeTopmost()
+{
+    wm::SetWindowPos(this, wm::HWND_TOPMOST, 0, 0, 0, 0, wm::SWP_NOMOVE | wm::SWP_NOSIZE);
+}
+
+void Form1::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    makeTopmost();
+    const int button = buttonCode(event->button());
+    if (button == kLeftButton) {
+        const QPointF pressed = pointToTwips(event->position());
+        dragX = float(pressed.x());
+        dragY = float(pressed.y());
+    } else if (button == kRightButton) {
+        mnMenu->popup(event->globalPosition().toPoint());
+    }
+}
+
+void Form1::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (buttonSum(event->buttons()) != kLeftButton)
+        return;
+    const QPointF target = dragTarget(positionTwips(), pointToTwips(event->position()), dragX, dragY);
+    moveToTwips(float(target.x()), float(target.y()));
+}
+
+void Form1::paintEvent(QPaintEvent*)
+{
+    // Line1: a 10-pixel orange diagonal mostly outside the window, so only a
+    // triangle in the bottom-right corner shows.
+    QPainter painter(this);
+    painter.setPen(QPen(bgrColor(kOrange), 10, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(1080.0 / kTwipsPerPixel, 10440.0 / kTwipsPerPixel),
+                     QPointF(840.0 / kTwipsPerPixel, 10680.0 / kTwipsPerPixel));
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    // The strip is the program's only way to its menu: a window manager's close
+    // request (Alt+F4) would leave it running with no window, so it stays.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        event->accept();
+}
+
+void Form1::settingsCommand()
+{
+    try {
+        dialog_.Combo1->setText(state_.getUnit);
+        dialog_.Combo2->setText(state_.sendUnit);
+        dialog_.cboIfName->setText(state_.ifName);
+    } catch (const std::exception&) {
+        // The dialog opens in every case; lists not reached keep their selection.
+    }
+    dialog_.show();
+    dialog_.raise();
+    dialog_.activateWindow();
+}
+
+void Form1::versionCommand()
+{
+    if (!form2_)
+        form2_ = new Form2;
+    form2_->show();
+    form2_->raise();
+    form2_->activateWindow();
+}
+
+void Form1::exitCommand()
+{
+    try {
+        FileSave();
+    } catch (const settings::SettingsError&) {
+        QMessageBox::critical(nullptr, QStringLiteral("Velkaro"),
+                              QStringLiteral(u"設定ファイル config.ini を保存できませんでした。"
+                                             u"今回の単位と位置は保存されずに終了します。"));
+    }
+    endProgram_(0);
+}

@@ -1,0 +1,114 @@
+// Form1, the meter strip: two coloured columns (send left, receive right) with
+// a bar, a value, a unit and a caption tile each, on a black background that
+// the colour key cuts away; dragged with the left button, menu on the right one.
+//
+// The object exists from start-up on; its load step runs the first time start-up
+// touches the window (a position, a unit label), as the settings file and the
+// dialog's start-up expect. Every setter below runs the load step first.
+#pragma once
+
+#include "app_state.h"
+#include "meter/display.h"
+#include "settings/config_file.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class Form2;
+class fIfTable;
+
+class Form1 : public QWidget, public settings::SettingsTarget {
+    Q_OBJECT
+public:
+    // Ends the program with an exit code without closing any window.
+    using EndProgram = std::function<void(int)>;
+
+    // timer1 is the dialog's Timer1, started by the load step. configPath is
+    // the settings file. By default the program ends through QCoreApplication::exit.
+    Form1(AppState& state, fIfTable& dialog, QTimer& timer1, QString configPath,
+          EndProgram endProgram = {});
+    ~Form1() override;
+
+    // Reads the settings file into AppState and the window's position. Throws
+    // settings::SettingsError; lines before a bad one keep their effect.
+    void FileRead();
+    // Writes the applied units and the window's real position. Throws
+    // settings::SettingsError; the old file then keeps its content.
+    void FileSave();
+
+    // SettingsTarget: units go to AppState; a position loads and moves the window.
+    void setSendUnit(const QString& unit) override;
+    void setGetUnit(const QString& unit) override;
+    void setWindowX(float twips) override;
+    void setWindowY(float twips) override;
+
+    bool isLoaded() const { return loaded_; }
+    void ensureLoaded();
+
+    // The window's real top-left corner in twips of the screen.
+    QPointF positionTwips() const;
+    void setGetUnitLabel(const QString& unit);
+    void setSendUnitLabel(const QString& unit);
+    void setReceiveValue(const QString& text);  // Label1
+    void setSendValue(const QString& text);     // Label2
+    void setReceiveBar(const meter::Bar& bar);  // Shape1
+    void setSendBar(const meter::Bar& bar);     // Shape2
+    meter::Bar receiveBar() const { return shape1Twips_; }
+    meter::Bar sendBar() const { return shape2Twips_; }
+    // Brings the colour-key shape in step after a batch of the setters above.
+    void contentChanged();
+    void showMeter();
+    void makeTopmost();
+
+    // The popup menu's commands.
+    void settingsCommand();  // guarded: the dialog is shown whatever fails
+    void versionCommand();
+    void exitCommand();      // saves, tells the user when that failed, ends
+    Form2* versionBox() const;
+
+    QWidget* Shape1;
+    QWidget* Shape2;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* getLabelUnit;
+    QLabel* sendLabelUnit;
+    QMenu* mnMenu;
+    QAction* mnConfig;
+    QAction* mnbd1;
+    QAction* mnVersion;
+    QAction* mnbd2;
+    QAction* mnEnd;
+
+    // The last left press, twips of the window; 0 before the first one.
+    float dragX = 0;
+    float dragY = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void moveToTwips(float left, float top);
+
+    AppState& state_;
+    fIfTable& dialog_;
+    QTimer& timer1_;
+    QString configPath_;
+    EndProgram endProgram_;
+    bool loaded_ = false;
+    meter::Bar shape1Twips_{9840, 150};
+    meter::Bar shape2Twips_{9840, 150};
+    QPointer<Form2> form2_;
+};

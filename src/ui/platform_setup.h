@@ -1,0 +1,27 @@
+// What main does before and right after the QApplication exists: the display
+// platform, and the fonts that stand in for the Windows family names.
+#pragma once
+
+#include <QByteArray>
+
+namespace ui {
+
+struct PlatformChoice {
+    QByteArray platform;   // the QT_QPA_PLATFORM to use
+    bool needsXDisplay;    // xcb: an X server must answer on DISPLAY
+};
+
+// The user's own choice stands, except Wayland: the meter must place and stack
+// its own window, which only X (XWayland on a Wayland session) allows.
+PlatformChoice choosePlatform(const QByteArray& qpaPlatform);
+
+// True when an X server answers on display (xcb's own connect and disconnect).
+bool xDisplayAnswers(const QByteArray& display);
+
+// The Japanese message for a missing X display, with the display's name.
+QByteArray noDisplayMessage(const QByteArray& display);
+
+// Maps the Windows font names the windows use to IPA fonts, then Noto CJK.
+void installFontSubstitutes();
+
+}  // namespace ui

@@ -1,0 +1,40 @@
+#include "sized_label.h"
+
+#include <QLabel>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+const char kDesigned[] = "velkaroDesignedRect";
+
+void fitToText(QLabel* label)
+{
+    const QRect designed = label->property(kDesigned).toRect();
+    const QSize hint = label->text().isEmpty() ? QSize(0, 0) : label->sizeHint();
+    const int height = std::max(hint.height(), designed.height());
+    // Keep the designed middle line, so a taller font stays centred on its box.
+    const int top = designed.center().y() - height / 2;
+    const int width = hint.width();
+    const int left = label->alignment().testFlag(Qt::AlignRight) ? designed.right() + 1 - width : designed.left();
+    label->setGeometry(left, top, width, height);
+}
+
+}  // namespace
+
+void makeSizedToText(QLabel* label, const QRect& designed)
+{
+    label->setProperty(kDesigned, designed);
+    fitToText(label);
+}
+
+void setSizedText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    fitToText(label);
+}
+
+}  // namespace ui

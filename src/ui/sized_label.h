@@ -1,0 +1,18 @@
+// Labels that size themselves to their text, as the dialogs' labels do: the
+// designed rectangle fixes the top and one edge (left, or right for a
+// right-aligned label) and the text sets the width.
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+class QLabel;
+
+namespace ui {
+
+// Remembers the designed rectangle (pixels) and sizes the label to its text.
+void makeSizedToText(QLabel* label, const QRect& designed);
+// Sets the text and sizes the label again around the remembered rectangle.
+void setSizedText(QLabel* label, const QString& text);
+
+}  // namespace ui

@@ -1,0 +1,93 @@
+// The dialog's load handler: the start-up sequence, and what the user gets
+// when it stops early.
+#include "fiftable.h"
+
+#include "form1.h"
+#include "startup_services.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <exception>
+
+using namespace ui;
+
+namespace {
+
+QSize primaryScreenSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize();
+}
+
+}  // namespace
+
+fIfTable::Startup fIfTable::Load()
+{
+    // A lock that cannot be made at all must not keep the meter from running.
+    if (lock_.acquire(places_.lockPath) == InstanceLock::Outcome::HeldElsewhere)
+        return Startup::OtherInstance;
+    int step = 2;
+    try {
+        runStartupSteps(step);
+        stoppedAt_ = 0;
+        return Startup::Running;
+    } catch (const std::exception&) {
+        stoppedAt_ = step;
+    }
+    recoverFromEarlyStop(step);
+    return Startup::StoppedEarly;
+}
+
+void fIfTable::runStartupSteps(int& step)
+{
+    step = 2;
+    if (configFileExists(places_.configDirectory)) {
+        step = 3;
+        form1_->FileRead();
+    } else {
+        step = 4;
+        state_.getUnit = QStringLiteral("KB");
+        state_.sendUnit = QStringLiteral("KB");
+        const QPointF place = defaultMeterPosition(primaryScreenSize());
+        form1_->setWindowX(float(place.x()));
+        form1_->setWindowY(float(place.y()));
+    }
+    step = 5;
+    Combo1->setText(state_.getUnit);
+    Combo2->setText(state_.sendUnit);
+    step = 6;
+    GetAdaptInfo();
+    step = 7;
+    GetIfTableInfo();
+    step = 8;
+    hide();
+    step = 9;
+    form1_->showMeter();
+}
+
+// Left as the sequence stands, the program would run with no window and no way
+// to end it. So the user gets the strip (its menu exits) and the dialog with
+// the adapters loaded, to choose the units and apply. Nothing is written: the
+// file changes only when the user applies or exits.
+void fIfTable::recoverFromEarlyStop(int step)
+{
+    if (step < 7) {
+        try {
+            if (step < 6)
+                GetAdaptInfo();
+            GetIfTableInfo();
+        } catch (const std::exception&) {
+            // The dialog shows what the load got; its refresh button tries again.
+        }
+    }
+    if (!form1_->isLoaded()) {
+        const QPointF place = defaultMeterPosition(primaryScreenSize());
+        form1_->setWindowX(float(place.x()));
+        form1_->setWindowY(float(place.y()));
+    }
+    form1_->showMeter();
+    show();
+    raise();
+    activateWindow();
+}
