@@ -8,6 +8,12 @@
 
 namespace netstat::linux_impl {
 
+// Answers as IpHelper says, never throwing; besides those codes:
+// ERROR_GEN_FAILURE when the kernel cannot be asked or its reply is malformed,
+// truncated or interrupted; ERROR_FILE_NOT_FOUND from GetIfEntry for an index
+// the kernel does not know. GetIfTable always sorts, whatever sort says.
+// GetIfEntry makes one netlink request and reads no file: its speed and
+// wireless type are those the last GetIfTable read from sysfs for that link.
 class LinuxIpHelper : public IpHelper {
 public:
     LinuxIpHelper();
