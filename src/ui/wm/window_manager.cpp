@@ -41,14 +41,15 @@ void keepAbove(QWidget *window)
         window->setWindowFlag(Qt::WindowStaysOnTopHint, true);  // no native window yet: nothing is re-created
         return;
     }
-    const Qt::WindowFlags flags = window->windowFlags() | Qt::WindowStaysOnTopHint;
-    if (window->windowFlags() != flags) {
-        // QWidget::setWindowFlags would re-create and hide a shown window.
-        window->overrideWindowFlags(flags);
-        window->windowHandle()->setFlags(flags);
-    }
+    // QWidget::setWindowFlags would hide a shown window, and QWindow::setFlags
+    // makes Qt re-create the X window at the next show, dropping what was set
+    // on it; so only the widget's flags change and X11 gets the state directly.
+    window->overrideWindowFlags(window->windowFlags() | Qt::WindowStaysOnTopHint);
+    WindowState::of(window)->keepAbove = true;
     if (window->isVisible())
         x11::requestStates(window, "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STAYS_ON_TOP");
+    else
+        x11::addStatesBeforeMap(window, {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STAYS_ON_TOP"});
 }
 
 }  // namespace

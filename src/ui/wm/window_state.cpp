@@ -35,8 +35,13 @@ bool WindowState::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::Show || watched != parent())
         return false;
     auto *window = static_cast<QWidget *>(watched);
+    QByteArrayList states;
     if (skipTaskbar)
-        x11::addStatesBeforeMap(window, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+        states << "_NET_WM_STATE_SKIP_TASKBAR" << "_NET_WM_STATE_SKIP_PAGER";
+    if (keepAbove)
+        states << "_NET_WM_STATE_ABOVE" << "_NET_WM_STATE_STAYS_ON_TOP";
+    if (!states.isEmpty())
+        x11::addStatesBeforeMap(window, states);
     // The first mapped frame already has the shape of what it shows.
     if (colorKeyed)
         updateColorKeyShape(window);

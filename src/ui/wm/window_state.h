@@ -29,6 +29,7 @@ public:
     QImage scratch;           // reused render target, so a tick allocates nothing
     QRegion lastRegion;
     bool skipTaskbar = false;
+    bool keepAbove = false;   // topmost asked for after the native window existed
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

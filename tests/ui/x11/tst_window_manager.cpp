@@ -106,12 +106,11 @@ void TestWindowManager::topmostKeepsAShownWindowShown()
     shown.window.move(30, 40);
     shown.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
-    const WId id = shown.window.winId();
+    const WId id = shown.window.windowHandle()->winId();
     wm::SetWindowPos(&shown.window, wm::HWND_TOPMOST, 0, 0, 0, 0, wm::SWP_NOMOVE | wm::SWP_NOSIZE);
     QVERIFY(shown.window.isVisible());
-    QCOMPARE(shown.window.winId(), id);  // the native window was not re-created
+    QCOMPARE(shown.window.windowHandle()->winId(), id);  // the native window was not re-created
     QVERIFY(shown.window.windowFlags() & Qt::WindowStaysOnTopHint);
-    QVERIFY(shown.window.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(shown.window.pos(), QPoint(30, 40));
 }
 

@@ -119,9 +119,10 @@ struct Strip {
     QWidget *bar = new QWidget(&window);
     QLabel *text = new QLabel(QStringLiteral("送信 88.8"), &window);
 
-    Strip()
+    // createFirst: the native window exists before the calls, as in the meter.
+    explicit Strip(bool createFirst = true)
     {
-        window.setWindowFlags(Qt::FramelessWindowHint);
+        window.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
         window.setGeometry(200, 150, 80, 200);
         window.setAutoFillBackground(true);
         window.setPalette(QPalette(Qt::black));
@@ -132,6 +133,8 @@ struct Strip {
         text->setGeometry(0, 10, 80, 20);
         text->setStyleSheet("color: white; background: black;");
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (createFirst)
+            window.winId();
         wm::setSkipTaskbar(&window);
         wm::SetWindowLongW(&window, wm::GWL_EXSTYLE, wm::WS_EX_LAYERED);
         wm::SetLayeredWindowAttributes(&window, 0, 0, wm::LWA_COLORKEY);
@@ -147,6 +150,7 @@ private slots:
     void initTestCase();
     void xShapeIsTheRenderedImage();
     void cutPixelsPassThePointerOn();
+    void keepAboveAndSkipTaskbarReachTheWindowManager_data();
     void keepAboveAndSkipTaskbarReachTheWindowManager();
 };
 
@@ -194,12 +198,20 @@ void TestWmX11::cutPixelsPassThePointerOn()
     QCOMPARE(below.presses, 1);
 }
 
+void TestWmX11::keepAboveAndSkipTaskbarReachTheWindowManager_data()
+{
+    QTest::addColumn<bool>("createFirst");
+    QTest::newRow("native window made before the calls") << true;
+    QTest::newRow("native window made at show") << false;
+}
+
 void TestWmX11::keepAboveAndSkipTaskbarReachTheWindowManager()
 {
-    Strip strip;
+    QFETCH(bool, createFirst);
+    Strip strip(createFirst);
     strip.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&strip.window));
-    const WId id = strip.window.winId();
+    const WId id = strip.window.windowHandle()->winId();
     QTRY_VERIFY(hasState(strip.window, "_NET_WM_STATE_ABOVE"));
     QVERIFY(hasState(strip.window, "_NET_WM_STATE_SKIP_TASKBAR"));
     QVERIFY(hasState(strip.window, "_NET_WM_STATE_SKIP_PAGER"));
@@ -208,6 +220,7 @@ void TestWmX11::keepAboveAndSkipTaskbarReachTheWindowManager()
     wm::SetWindowPos(&strip.window, wm::HWND_TOPMOST, 0, 0, 0, 0, wm::SWP_NOMOVE | wm::SWP_NOSIZE);
     QTest::qWait(100);
     QVERIFY(strip.window.isVisible());
+    QCOMPARE(strip.window.windowHandle()->winId(), id);  // not re-created
     QCOMPARE(strip.window.winId(), id);
     QVERIFY(hasState(strip.window, "_NET_WM_STATE_ABOVE"));
     QVERIFY(hasState(strip.window, "_NET_WM_STATE_SKIP_TASKBAR"));
@@ -228,6 +241,7 @@ void TestWmX11::keepAboveAndSkipTaskbarReachTheWindowManager()
 
     // The window manager drops _NET_WM_STATE on unmap; showing again restores it.
     strip.window.hide();
+    QTRY_VERIFY(!hasState(strip.window, "_NET_WM_STATE_SKIP_TASKBAR"));
     strip.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&strip.window));
     QTRY_VERIFY(hasState(strip.window, "_NET_WM_STATE_SKIP_TASKBAR"));
