@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The number on the screen is the number the kernel counted. Runs the real
+# program in a network namespace whose one adapter is vk0, paces a stream into
+# vk0 and another out of it, and each second reads both bars off a screenshot
+# (pixels x 15 / 10 units) next to vk0's kernel counters.
+#
+# Usage: accuracy.sh VELKARO UNIT RX_BYTES_PER_S TX_BYTES_PER_S
+set -euo pipefail
+VELKARO=$1 UNIT=$2 RX_RATE=$3 TX_RATE=$4
+E2E_DIR=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=e2e_common.sh
+source "$E2E_DIR/e2e_common.sh"
+e2e_enter_namespaces "$@"
+
+XS_TIMEOUT=110
+# shellcheck source=../support/xserver/xsession.sh
+source "$E2E_DIR/../support/xserver/xsession.sh"
+xs_start
+e2e_paint_desktop
+e2e_make_link
+
+work=$XS_DIR/work
+mkdir -p "$work"
+e2e_write_config "$work" "$UNIT" "$UNIT" 7500 450
+e2e_start_velkaro "$work"
+e2e_wait_strip 40 "$work/start.ppm"
+
+samples=15
+stream_seconds=$((samples + 8))
+xs_spawn nsenter --target "$E2E_PEER" --net -- python3 "$E2E_DIR/pacer.py" \
+    --sink 192.0.2.2:9000 --to 192.0.2.1:9000 --rate "$RX_RATE" --seconds "$stream_seconds"
+xs_spawn python3 "$E2E_DIR/pacer.py" \
+    --sink 192.0.2.1:9000 --to 192.0.2.2:9000 --rate "$TX_RATE" --seconds "$stream_seconds"
+sleep 4  # past the first ticks, whose values start from the stream's first bytes
+
+stats=/sys/class/net/vk0/statistics
+start=$(date +%s%N)
+for i in $(seq 0 $((samples - 1))); do
+    now=$(date +%s%N)
+    printf '%s %s %s\n' "$(( (now - start) / 1000 ))" "$(cat $stats/rx_bytes)" "$(cat $stats/tx_bytes)" >"$work/counters.$i"
+    import -window root -depth 8 "$work/shot.$i.ppm"
+    next=$((start + (i + 1) * 1000000000))
+    now=$(date +%s%N)
+    [ "$now" -lt "$next" ] && sleep "$(( (next - now) / 1000000 ))e-3"
+done
+e2e_alive
+
+for i in $(seq 0 $((samples - 1))); do
+    heights=$(python3 "$E2E_DIR/strip.py" bars "$work/shot.$i.ppm") || xs_fail "サンプル $i で帯が見つかりません"
+    printf '%s %s\n' "$(cat "$work/counters.$i")" "$heights"
+done >"$work/samples"
+cat "$work/samples"
+python3 "$E2E_DIR/strip.py" verdict "$UNIT" "$work/samples" || xs_fail "表示がカーネルの計数と合いません ($UNIT)"
+echo "PASS: $UNIT"

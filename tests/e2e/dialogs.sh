@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The settings-and-details dialog and the version box, opened as a user opens
+# them (right click on the strip's orange corner, then the menu item's access
+# key), with their Japanese texts drawn in a real font. Each window's client
+# area is compared with its reference picture by structure, so a font update
+# passes and boxes instead of glyphs, missing texts or moved controls do not.
+#
+# Usage: dialogs.sh VELKARO [--update]   (--update rewrites the reference pictures)
+set -euo pipefail
+VELKARO=$1 UPDATE=${2:-}
+E2E_DIR=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=e2e_common.sh
+source "$E2E_DIR/e2e_common.sh"
+e2e_enter_namespaces "$@"
+
+XS_TIMEOUT=100
+# shellcheck source=../support/xserver/xsession.sh
+source "$E2E_DIR/../support/xserver/xsession.sh"
+xs_start
+e2e_paint_desktop
+e2e_make_link
+
+# start_idle DIR: the program in DIR, its strip on screen with both bars at 0.
+start_idle() {
+    mkdir -p "$1"
+    # At the screen's right edge, clear of where the window manager puts the dialogs.
+    e2e_write_config "$1" KB KB 14340 450
+    e2e_start_velkaro "$1"
+    e2e_wait_strip 40 "$1/shot.ppm"
+    idle_dir=$1
+    xs_wait_for 20 idle || xs_fail "バーが 0 になりません"
+}
+idle() {
+    import -window root -depth 8 "$idle_dir/shot.ppm" \
+        && [ "$(python3 "$E2E_DIR/strip.py" bars "$idle_dir/shot.ppm")" = "0 0" ]
+}
+
+# open_from_menu DIR KEY TITLE: right press on the orange corner, the item's access key.
+open_from_menu() {
+    local origin x y
+    origin=$(python3 "$E2E_DIR/strip.py" locate "$1/shot.ppm") || xs_fail "帯が見つかりません"
+    x=$(( ${origin% *} + 66 )) y=$(( ${origin#* } + 702 ))
+    xdotool mousemove "$x" "$y" click 3
+    sleep 0.5
+    xdotool key "$2"
+    xs_wait_window 15 --name "^$3\$" || xs_fail "「$3」が開きません"
+}
+
+# capture DIR ID NAME: the window's client area, once a tick has written its values.
+capture() {
+    sleep 2
+    e2e_alive
+    import -window "$2" -depth 8 "$1/$3.ppm"
+}
+
+work=$XS_DIR/work
+start_idle "$work"
+for window in "c 通信詳細 dialog" "v ﾊﾞｰｼﾞｮﾝ情報 version"; do
+    set -- $window
+    id=$(open_from_menu "$work" "$1" "$2")
+    capture "$work" "$id" "$3"
+    if [ "$UPDATE" = --update ]; then
+        convert "$work/$3.ppm" "$E2E_DIR/reference/$3.png"
+        echo "更新しました: reference/$3.png"
+    elif ! python3 "$E2E_DIR/compare.py" "$work/$3.ppm" "$E2E_DIR/reference/$3.png"; then
+        convert "$work/$3.ppm" "${TMPDIR:-/tmp}/velkaro-$3-failed.png" 2>/dev/null || true
+        xs_fail "「$2」の画面が参照画像と合いません (${TMPDIR:-/tmp}/velkaro-$3-failed.png)"
+    fi
+done
+[ "$UPDATE" = --update ] && exit 0
+
+# The same check must see boxes where no installed font has Japanese glyphs.
+kill "$E2E_VELKARO_PID"
+xs_wait_for 10 eval '! kill -0 "$E2E_VELKARO_PID"' || xs_fail "velkaro が終わりません"
+cat >"$XS_DIR/no-japanese.conf" <<'CONF'
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <selectfont><rejectfont><pattern><patelt name="lang"><string>ja</string></patelt></pattern></rejectfont></selectfont>
+</fontconfig>
+CONF
+export FONTCONFIG_FILE="$XS_DIR/no-japanese.conf"
+start_idle "$XS_DIR/no-japanese"
+id=$(open_from_menu "$XS_DIR/no-japanese" c 通信詳細)
+capture "$XS_DIR/no-japanese" "$id" dialog
+if out=$(python3 "$E2E_DIR/compare.py" "$XS_DIR/no-japanese/dialog.ppm" "$E2E_DIR/reference/dialog.png"); then
+    xs_fail "日本語フォントがなくても比較が通ってしまいます: $out"
+fi
+echo "$out" | grep -q 四角 || xs_fail "日本語フォントがないときに四角の文字が見つかりません: $out"
+echo "PASS: 設定画面とバージョン情報 (日本語フォントがなければ失敗することも確認)"
