@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace netstat::linux_impl {
@@ -16,6 +17,14 @@ struct RunState {
     const MessageHandler* handle;
     bool refused = false;
 };
+
+// A kernel error is a negative errno; anything else crafted still maps to one.
+int errnoFrom(int code)
+{
+    if (code == std::numeric_limits<int>::min())
+        return EINVAL;
+    return code < 0 ? -code : code;
+}
 
 int onData(const nlmsghdr* message, void* data)
 {
@@ -33,7 +42,7 @@ int onError(const nlmsghdr* message, void* data)
     if (error.error == 0)
         return MNL_CB_STOP;
     state->refused = true;
-    state->context->kernelError = error.error < 0 ? -error.error : error.error;
+    state->context->kernelError = errnoFrom(error.error);
     return MNL_CB_ERROR;
 }
 
@@ -46,7 +55,7 @@ int onDone(const nlmsghdr* message, void* data)
         std::memcpy(&result, mnl_nlmsg_get_payload(message), sizeof result);
     if (result < 0) {
         state->refused = true;
-        state->context->kernelError = -result;
+        state->context->kernelError = errnoFrom(result);
         return MNL_CB_ERROR;
     }
     return MNL_CB_STOP;
@@ -57,14 +66,21 @@ int onNoop(const nlmsghdr*, void*) { return MNL_CB_OK; }
 // OVERRUN means messages were lost: the dump cannot be trusted.
 int onOverrun(const nlmsghdr*, void*) { return MNL_CB_ERROR; }
 
+// Our own walk, not mnl_nlmsg_ok's: that one casts the length to int, so a
+// length past 2 GiB would pass as negative and send the parser off the end.
 bool framedExactly(std::span<const std::uint8_t> datagram)
 {
-    int left = static_cast<int>(datagram.size());
-    auto* message = reinterpret_cast<const nlmsghdr*>(datagram.data());
-    while (mnl_nlmsg_ok(message, left))
-        message = mnl_nlmsg_next(message, &left);
-    // A last message without its alignment padding leaves left slightly below 0.
-    return left <= 0 && left > -static_cast<int>(MNL_ALIGNTO);
+    std::size_t at = 0;
+    while (datagram.size() - at >= sizeof(nlmsghdr)) {
+        nlmsghdr header;
+        std::memcpy(&header, datagram.data() + at, sizeof header);
+        if (header.nlmsg_len < sizeof header || header.nlmsg_len > datagram.size() - at)
+            return false;
+        at += MNL_ALIGN(static_cast<std::size_t>(header.nlmsg_len));
+        if (at >= datagram.size())
+            return true;  // the last message may lack its alignment padding
+    }
+    return at == datagram.size();
 }
 
 bool walkAttributes(const void* start, int length, const std::function<bool(const nlattr*)>& visit)

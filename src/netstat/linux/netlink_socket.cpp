@@ -7,7 +7,6 @@
 #include <sys/time.h>
 
 #include <ctime>
-#include <vector>
 
 namespace netstat::linux_impl {
 
@@ -59,15 +58,15 @@ ReplyStatus NetlinkSocket::exchange(const nlmsghdr* request, const DatagramParse
     ReplyStatus status = ReplyStatus::Failed;
     if (mnl_socket_sendto(socket_, request, request->nlmsg_len) >= 0) {
         const bool dump = (request->nlmsg_flags & NLM_F_DUMP) == NLM_F_DUMP;
-        std::vector<std::uint8_t> datagram(static_cast<std::size_t>(MNL_SOCKET_BUFFER_SIZE));
+        datagram_.resize(static_cast<std::size_t>(MNL_SOCKET_BUFFER_SIZE));
         do {
             // libmnl refuses a datagram cut by the buffer (MSG_TRUNC) with ENOSPC.
-            const ssize_t got = mnl_socket_recvfrom(socket_, datagram.data(), datagram.size());
+            const ssize_t got = mnl_socket_recvfrom(socket_, datagram_.data(), datagram_.size());
             if (got <= 0) {
                 status = ReplyStatus::Failed;
                 break;
             }
-            status = parse(std::span(datagram.data(), static_cast<std::size_t>(got)),
+            status = parse(std::span(datagram_.data(), static_cast<std::size_t>(got)),
                            request->nlmsg_seq, portid_);
             if (!dump && status == ReplyStatus::More)
                 status = ReplyStatus::Done;

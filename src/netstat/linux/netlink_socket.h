@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 struct mnl_socket;
 struct nlmsghdr;
@@ -50,6 +51,7 @@ private:
     void close();
 
     mnl_socket* socket_ = nullptr;
+    std::vector<std::uint8_t> datagram_;  // reused: the per-second query allocates nothing here
     std::uint32_t portid_ = 0;
     std::uint32_t seq_ = 0;
 };

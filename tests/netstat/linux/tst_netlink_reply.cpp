@@ -18,6 +18,7 @@
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace netstat;
@@ -48,9 +49,10 @@ public:
         return static_cast<Header*>(mnl_nlmsg_put_extra_header(current_, sizeof(Header)));
     }
     nlmsghdr* message() { return current_; }
-    void end()
+    // length: the bytes the message takes, when its header says otherwise.
+    void end(std::uint32_t length = 0)
     {
-        used_ += MNL_ALIGN(current_->nlmsg_len);
+        used_ += MNL_ALIGN(length ? length : current_->nlmsg_len);
         boundaries_.push_back(used_);
     }
     void done(int result = 0)
@@ -77,7 +79,7 @@ private:
 enum class Fault {
     None, CutInsideMessage, TrailingBytes, AttributePastMessage, StrayPadding, ShortMtu,
     NameWithoutNul, NoName, ShortHeader, ShortStats64, WrongSeq, WrongPort, Interrupted,
-    UnexpectedType, ShortError, BadNestedKind, ZeroIndex,
+    UnexpectedType, ShortError, BadNestedKind, ZeroIndex, HugeLength,
 };
 
 void addLink(Datagram& d, int index, const char* name, Fault fault = Fault::None)
@@ -130,7 +132,10 @@ void addLink(Datagram& d, int index, const char* name, Fault fault = Fault::None
         std::memset(mnl_nlmsg_get_payload_tail(m), 0, 4);
         m->nlmsg_len += 4;
     }
-    d.end();
+    const std::uint32_t length = m->nlmsg_len;
+    if (fault == Fault::HugeLength)
+        m->nlmsg_len = 0x80000000U;
+    d.end(length);
 }
 
 ReplyStatus parseLinks(const std::vector<std::uint8_t>& bytes, LinkReply& reply)
@@ -202,6 +207,7 @@ void NetlinkReplyTest::damagedLinkRepliesFail_data()
     QTest::newRow("error message too short") << Fault::ShortError;
     QTest::newRow("nested kind without NUL") << Fault::BadNestedKind;
     QTest::newRow("interface index 0") << Fault::ZeroIndex;
+    QTest::newRow("message length past 2 GiB") << Fault::HugeLength;
 }
 
 void NetlinkReplyTest::damagedLinkRepliesFail()
@@ -258,6 +264,7 @@ void NetlinkReplyTest::kernelAnswers_data()
     QTest::newRow("acknowledgement") << true << 0 << ReplyStatus::Done << 0;
     QTest::newRow("dump failed part way") << false << -EMSGSIZE << ReplyStatus::Refused << EMSGSIZE;
     QTest::newRow("dump complete") << false << 0 << ReplyStatus::Done << 0;
+    QTest::newRow("error code INT_MIN") << true << std::numeric_limits<int>::min() << ReplyStatus::Refused << EINVAL;
 }
 
 void NetlinkReplyTest::kernelAnswers()
