@@ -1,0 +1,277 @@
+// A real DHCP exchange in private namespaces: dnsmasq serves 198.51.100.0/24
+// on one end of a veth pair, a real client (ISC dhclient, dhcpcd) takes a
+// lease on the other end, in a network namespace of its own. The lease it
+// writes must read back as granted, through the file root and through the
+// adapter records of the Linux queries.
+#include "netns.h"
+#include "netstat/adapter_list.h"
+#include "netstat/byte_to_str.h"
+#include "netstat/linux/dhcp/dhcp_lease_sources.h"
+#include "netstat/linux/linux_ip_helper.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <memory>
+
+using namespace netstat;
+using namespace netstat::linux_impl;
+namespace netns = testsupport::netns;
+
+namespace {
+
+constexpr std::int64_t kGrantedSeconds = 600;
+const QString kServerEnd = QStringLiteral("dsrv0");
+const QString kClientEnd = QStringLiteral("dcli0");
+
+#define RUN_OK(command)                                                    \
+    do {                                                                   \
+        const netns::CommandResult result_ = (command);                    \
+        QVERIFY2(result_.ok, qPrintable(result_.output));                  \
+    } while (false)
+
+QString sbinTool(const QString& name)
+{
+    QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    return path;
+}
+
+// A helper program that dies with the test, started in netnsFd's network
+// namespace when one is given.
+std::unique_ptr<QProcess> startTied(const QString& program, const QStringList& args, int netnsFd = -1)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setChildProcessModifier([netnsFd] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (netnsFd >= 0 && ::setns(netnsFd, CLONE_NEWNET) != 0)
+            ::_exit(127);
+    });
+    process->start(program, args);
+    return process;
+}
+
+void stop(QProcess* process)
+{
+    if (process && process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(5000);
+    }
+}
+
+// Laid over a system folder in our private mount namespace for one test row.
+struct BindMount {
+    QString target;
+    bool mounted = false;
+    BindMount(const QString& source, const QString& over) : target(over)
+    {
+        mounted = QFileInfo(over).isDir() &&
+                  ::mount(QFile::encodeName(source).constData(), QFile::encodeName(over).constData(), nullptr,
+                          MS_BIND, nullptr) == 0;
+    }
+    ~BindMount()
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(target).constData(), MNT_DETACH);
+    }
+};
+
+}  // namespace
+
+class DhcpExchangeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void leaseAsGranted_data();
+    void leaseAsGranted();
+
+private:
+    void startServer();
+    void verifyGrant(std::int64_t obtained, std::int64_t expires, std::int64_t before, std::int64_t after);
+    void verifyAdapterRecord(std::int64_t before, std::int64_t after);
+
+    std::unique_ptr<netns::PeerNamespace> peer_;
+    std::unique_ptr<QTemporaryDir> root_;
+    std::unique_ptr<QProcess> server_, client_;
+    std::unique_ptr<BindMount> leaseDir_;
+    int peerNetns_ = -1;
+};
+
+void DhcpExchangeTest::initTestCase()
+{
+    if (!netns::available())
+        QSKIP(qPrintable(QStringLiteral("no private network namespace: ") + netns::unavailableReason()));
+    if (sbinTool(QStringLiteral("dnsmasq")).isEmpty())
+        QSKIP("dnsmasq is not installed (package dnsmasq-base)");
+    // The system's own NetworkManager and networkd files must not answer for our links.
+    if (::mount("tmpfs", "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
+        QSKIP("cannot lay a private /run over the system's in the test's mount namespace");
+}
+
+void DhcpExchangeTest::cleanup()
+{
+    stop(client_.get());
+    stop(server_.get());
+    client_.reset();
+    server_.reset();
+    leaseDir_.reset();
+    if (peerNetns_ >= 0)
+        ::close(peerNetns_);
+    peerNetns_ = -1;
+    peer_.reset();
+    netns::ip({QStringLiteral("link"), QStringLiteral("del"), kServerEnd});
+    root_.reset();
+}
+
+void DhcpExchangeTest::startServer()
+{
+    peer_ = std::make_unique<netns::PeerNamespace>();
+    QVERIFY2(peer_->isRunning(), "could not make the client's network namespace");
+    peerNetns_ = ::open(QByteArray("/proc/" + QByteArray::number(peer_->pid()) + "/ns/net").constData(),
+                        O_RDONLY | O_CLOEXEC);
+    QVERIFY(peerNetns_ >= 0);
+    RUN_OK(netns::ip({"link", "set", "lo", "up"}));
+    RUN_OK(netns::ip({"link", "add", kServerEnd, "type", "veth", "peer", "name", kClientEnd}));
+    RUN_OK(netns::ip({"link", "set", kClientEnd, "netns", peer_->pidText()}));
+    RUN_OK(netns::ip({"addr", "add", "198.51.100.1/24", "dev", kServerEnd}));
+    RUN_OK(netns::ip({"link", "set", kServerEnd, "up"}));
+    RUN_OK(peer_->ip({"link", "set", "lo", "up"}));
+    RUN_OK(peer_->ip({"link", "set", kClientEnd, "up"}));
+
+    const QString pidFile = root_->filePath("dnsmasq.pid");
+    // "--group=" keeps dnsmasq from switching group, which a user namespace refuses.
+    server_ = startTied(sbinTool(QStringLiteral("dnsmasq")),
+                        {"--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv", "--no-hosts", "--port=0",
+                         "--interface=" + kServerEnd, "--bind-interfaces", "--dhcp-authoritative",
+                         "--dhcp-range=198.51.100.50,198.51.100.60,255.255.255.0," +
+                             QString::number(kGrantedSeconds),
+                         "--dhcp-option=option:router,198.51.100.1", "--dhcp-option=44,198.51.100.5,198.51.100.6",
+                         "--dhcp-leasefile=" + root_->filePath("dnsmasq.leases"), "--pid-file=" + pidFile,
+                         "--user=root", "--group=", "--log-facility=-"});
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(pidFile) || server_->state() == QProcess::NotRunning,
+                              "dnsmasq did not come up", 10000);
+    QVERIFY2(server_->state() == QProcess::Running, server_->readAll().constData());
+}
+
+void DhcpExchangeTest::leaseAsGranted_data()
+{
+    QTest::addColumn<QString>("client");
+    QTest::newRow("ISC dhclient") << "dhclient";
+    QTest::newRow("dhcpcd") << "dhcpcd";
+}
+
+void DhcpExchangeTest::leaseAsGranted()
+{
+    QFETCH(QString, client);
+    const QString program = sbinTool(client);
+    if (program.isEmpty())
+        QSKIP(qPrintable(client + QStringLiteral(" is not installed (packages isc-dhcp-client, dhcpcd-base)")));
+    root_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(root_->isValid());
+    startServer();
+    if (QTest::currentTestFailed())
+        return;
+
+    const bool isc = client == u"dhclient";
+    // The client writes where the system's files are, so the queries read it
+    // there; the folder itself is the test root's.
+    const QString leaseFolder = root_->filePath(isc ? "var/lib/dhcp" : "var/lib/dhcpcd");
+    QVERIFY(QDir().mkpath(leaseFolder));
+    leaseDir_ = std::make_unique<BindMount>(leaseFolder, isc ? "/var/lib/dhcp" : "/var/lib/dhcpcd");
+    if (!leaseDir_->mounted && !isc)
+        QSKIP("/var/lib/dhcpcd cannot be replaced in the test's mount namespace, and dhcpcd writes nowhere else");
+
+    QStringList args;
+    if (isc) {
+        QFile script(root_->filePath("client-script"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ncase \"$reason\" in\n"
+                     "PREINIT) ip link set \"$interface\" up ;;\n"
+                     "BOUND|RENEW|REBIND|REBOOT) ip addr add \"$new_ip_address/$new_subnet_mask\" dev \"$interface\" ;;\n"
+                     "esac\nexit 0\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QFile config(root_->filePath("dhclient.conf"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("request subnet-mask, broadcast-address, routers, netbios-name-servers;\n");
+        config.close();
+        args = QStringList{"-d", "-1", "-cf", config.fileName(), "-sf", script.fileName(),
+                           "-lf", leaseFolder + "/dhclient.leases", "-pf", root_->filePath("dhclient.pid"),
+                           kClientEnd};
+    } else {
+        QFile config(root_->filePath("dhcpcd.conf"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("option netbios_name_servers\n");
+        config.close();
+        args = QStringList{"-B", "-1", "-4", "--noarp", "--noipv4ll", "-f", config.fileName(), "-c", "/bin/true",
+                           kClientEnd};
+    }
+
+    const LeaseSources files{root_->path(), QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"),
+                                                                          QStringLiteral("nobus"))};
+    const netns::CommandResult link = peer_->ip({"-o", "link", "show", "dev", kClientEnd});
+    QVERIFY2(link.ok, qPrintable(link.output));
+    const int ifindex = link.output.section(u':', 0, 0).trimmed().toInt();
+    const std::int64_t before = QDateTime::currentSecsSinceEpoch();
+    client_ = startTied(program, args, peerNetns_);
+    std::optional<DhcpLease> lease;
+    QTRY_VERIFY2_WITH_TIMEOUT((lease = findDhcpLeaseIn(files, ifindex, kClientEnd)).has_value(),
+                              client_->readAll().constData(), 40000);
+    const std::int64_t after = QDateTime::currentSecsSinceEpoch();
+    QCOMPARE(lease->server, QStringLiteral("198.51.100.1"));
+    QCOMPARE(lease->primaryWins, QStringLiteral("198.51.100.5"));
+    QCOMPARE(lease->secondaryWins, QStringLiteral("198.51.100.6"));
+    verifyGrant(lease->obtained, lease->expires, before, after);
+    if (QTest::currentTestFailed())
+        return;
+
+    if (!leaseDir_->mounted)
+        QSKIP("/var/lib/dhcp cannot be replaced in the test's mount namespace, so the queries would read the system's");
+    verifyAdapterRecord(before, after);
+}
+
+void DhcpExchangeTest::verifyGrant(std::int64_t obtained, std::int64_t expires, std::int64_t before,
+                                   std::int64_t after)
+{
+    QVERIFY2(obtained >= before - 2 && obtained <= after + 2,
+             qPrintable(QStringLiteral("obtained %1, exchange between %2 and %3").arg(obtained).arg(before).arg(after)));
+    QVERIFY2(qAbs(expires - obtained - kGrantedSeconds) <= 2,
+             qPrintable(QStringLiteral("lease of %1 s").arg(expires - obtained)));
+}
+
+void DhcpExchangeTest::verifyAdapterRecord(std::int64_t before, std::int64_t after)
+{
+    // The client may still be adding its address; the record reads it when it is there.
+    std::vector<IP_ADAPTER_INFO> records;
+    AdapterListModel model;
+    QString ifName;
+    QTRY_VERIFY_WITH_TIMEOUT(peer_->callInside([&] {
+        LinuxIpHelper helper;
+        GetAdaptInfo(helper, records, model, ifName);
+    }) && model.entries.contains(kClientEnd), 10000);
+    const IP_ADAPTER_INFO& record = records[static_cast<std::size_t>(model.entries.indexOf(kClientEnd))];
+    QCOMPARE(record.DhcpEnabled, 1u);
+    QCOMPARE(ByteToStr(record.DhcpServer.IpAddress.String), QStringLiteral("198.51.100.1"));
+    QCOMPARE(ByteToStr(record.PrimaryWinsServer.IpAddress.String), QStringLiteral("198.51.100.5"));
+    QCOMPARE(ByteToStr(record.SecondaryWinsServer.IpAddress.String), QStringLiteral("198.51.100.6"));
+    verifyGrant(record.LeaseObtained, record.LeaseExpires, before, after);
+}
+
+VELKARO_NETNS_TEST_MAIN(DhcpExchangeTest)
+#include "tst_dhcp_exchange.moc"
