@@ -35,17 +35,6 @@ idle() {
         && [ "$(python3 "$E2E_DIR/strip.py" bars "$idle_dir/shot.ppm")" = "0 0" ]
 }
 
-# open_from_menu DIR KEY TITLE: right press on the orange corner, the item's access key.
-open_from_menu() {
-    local origin x y
-    origin=$(python3 "$E2E_DIR/strip.py" locate "$1/shot.ppm") || xs_fail "帯が見つかりません"
-    x=$(( ${origin% *} + 66 )) y=$(( ${origin#* } + 702 ))
-    xdotool mousemove "$x" "$y" click 3
-    sleep 0.5
-    xdotool key "$2"
-    xs_wait_window 15 --name "^$3\$" || xs_fail "「$3」が開きません"
-}
-
 # capture DIR ID NAME: the window's client area, once a tick has written its values.
 capture() {
     sleep 2
@@ -57,7 +46,7 @@ work=$XS_DIR/work
 start_idle "$work"
 for window in "c 通信詳細 dialog" "v ﾊﾞｰｼﾞｮﾝ情報 version"; do
     set -- $window
-    id=$(open_from_menu "$work" "$1" "$2")
+    id=$(e2e_open_from_menu "$work/shot.ppm" "$1" "$2")
     capture "$work" "$id" "$3"
     if [ "$UPDATE" = --update ]; then
         convert "$work/$3.ppm" "$E2E_DIR/reference/$3.png"
@@ -82,7 +71,7 @@ cat >"$XS_DIR/no-japanese.conf" <<'CONF'
 CONF
 export FONTCONFIG_FILE="$XS_DIR/no-japanese.conf"
 start_idle "$XS_DIR/no-japanese"
-id=$(open_from_menu "$XS_DIR/no-japanese" c 通信詳細)
+id=$(e2e_open_from_menu "$XS_DIR/no-japanese/shot.ppm" c 通信詳細)
 capture "$XS_DIR/no-japanese" "$id" dialog
 if out=$(python3 "$E2E_DIR/compare.py" "$XS_DIR/no-japanese/dialog.ppm" "$E2E_DIR/reference/dialog.png"); then
     xs_fail "日本語フォントがなくても比較が通ってしまいます: $out"

@@ -26,6 +26,10 @@
 #       Writes config.ini as the program writes it (CR LF between the lines).
 #   e2e_alive
 #       Fails the check when the program has ended.
+#   e2e_open_from_menu SHOT KEY TITLE
+#       Opens a window from the strip's menu as a user does: a right press on
+#       the orange corner of the strip seen in SHOT, then the item's access
+#       key; prints the id of the window titled TITLE once it shows.
 
 e2e_enter_namespaces() {
     [ -n "${VELKARO_E2E_NS:-}" ] && return 0
@@ -109,4 +113,23 @@ e2e_wait_strip() {
     done
     cat "$E2E_VELKARO_LOG" >&2
     xs_fail "帯が ${seconds} 秒以内に表示されません"
+}
+
+e2e_open_from_menu() {
+    local origin x y try id
+    origin=$(python3 "$E2E_DIR/strip.py" locate "$1") || xs_fail "帯が見つかりません"
+    # The corner mark's inside, 66 and 702 pixels from the strip's top-left.
+    x=$(( ${origin% *} + 66 )) y=$(( ${origin#* } + 702 ))
+    # A slow program (sanitizers) may not have its menu up when the key comes: retry.
+    for try in 1 2 3; do
+        xdotool mousemove "$x" "$y" click 3
+        sleep $((try))
+        xdotool key "$2"
+        if id=$(xs_wait_window $((try * 4)) --name "^$3\$"); then
+            echo "$id"
+            return 0
+        fi
+        xdotool key Escape
+    done
+    xs_fail "「$3」が開きません"
 }
