@@ -231,6 +231,7 @@ void Form1::showMeter()
 void Form1::makeTopmost()
 {
     wm::SetWindowPos(this, wm::HWND_TOPMOST, 0, 0, 0, 0, wm::SWP_NOMOVE | wm::SWP_NOSIZE);
+    emit raisedToTop();
 }
 
 void Form1::mousePressEvent(QMouseEvent* event)

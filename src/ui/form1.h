@@ -91,6 +91,10 @@ public:
     float dragX = 0;
     float dragY = 0;
 
+signals:
+    // Each time the window is made topmost again (load, press, apply).
+    void raisedToTop();
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

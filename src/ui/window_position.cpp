@@ -12,10 +12,13 @@ namespace ui {
 
 QPoint realWindowPosition(const QWidget& window)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window.isVisible() || !window.windowHandle())
+    // Other platforms (offscreen among them) may answer the X11 interface too.
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.isVisible() || !window.windowHandle())
         return window.pos();
-    xcb_connection_t* connection = x11->connection();
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return window.pos();
     const xcb_setup_t* setup = xcb_get_setup(connection);
     const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
     if (!screens.rem)

@@ -1,0 +1,289 @@
+// The settings-and-details dialog's handlers: the unit lists, apply, cancel,
+// refresh, the close request, the keys, and the tick applied to the windows.
+#include "window_rig.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+using testsupport::makeRow;
+
+namespace {
+
+// A started rig: no settings file, both units KB, veth0 watched.
+std::unique_ptr<UiRig> started()
+{
+    auto rig = std::make_unique<UiRig>();
+    rig->dialog->Load();
+    return rig;
+}
+
+}  // namespace
+
+class DialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void unitChoice_data();
+    void unitChoice();
+    void applySavesAndHides();
+    void applyWhenFileCannotBeWritten();
+    void cancelRestoresApplied();
+    void cancelAfterEmptyRefresh();
+    void refreshReloadsAndEmpties();
+    void userCloseOnlyHides();
+    void programCloseGoesAhead();
+    void enterAppliesEscDoesNothing();
+    void tickWritesWindows();
+    void tickStoppedEarlyKeepsDisplay();
+    void captionsAndTabOrder();
+};
+
+void DialogTest::unitChoice_data()
+{
+    QTest::addColumn<bool>("send");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("receive B") << false << "B" << QStringLiteral(u"(0B ～ 999Bでグラフ表示)");
+    QTest::newRow("receive MB") << false << "MB" << QStringLiteral(u"(0MB ～ 999MBでグラフ表示)");
+    QTest::newRow("send B has no で") << true << "B" << QStringLiteral(u"(0B ～ 999Bグラフ表示)");
+    QTest::newRow("send KB") << true << "KB" << QStringLiteral(u"(0KB ～ 999KBでグラフ表示)");
+    QTest::newRow("send MB") << true << "MB" << QStringLiteral(u"(0MB ～ 999MBでグラフ表示)");
+}
+
+// A user's choice acts at once on the caption and the strip, before apply.
+void DialogTest::unitChoice()
+{
+    QFETCH(bool, send);
+    QFETCH(QString, unit);
+    QFETCH(QString, caption);
+    auto rig = started();
+    fIfTable& d = *rig->dialog;
+    ui::ChoiceList* list = send ? d.Combo2 : d.Combo1;
+    list->setFocus();
+    const int steps = list->findText(unit) - list->currentIndex();
+    for (int i = 0; i < std::abs(steps); ++i)
+        QTest::keyClick(list, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(list->text(), unit);
+    QCOMPARE((send ? d.Label6 : d.Label5)->text(), caption);
+    QCOMPARE((send ? rig->meter().sendLabelUnit : rig->meter().getLabelUnit)->text(), unit);
+    QCOMPARE(send ? rig->state.sendUnit : rig->state.getUnit, QStringLiteral("KB"));
+}
+
+void DialogTest::applySavesAndHides()
+{
+    auto rig = started();
+    fIfTable& d = *rig->dialog;
+    rig->meter().settingsCommand();
+    QVERIFY(d.isVisible());
+    d.Combo1->setText(QStringLiteral("MB"));
+    d.Combo2->setText(QStringLiteral("B"));
+    d.cboIfName->setText(QStringLiteral("veth1"));
+    rig->meter().move(100, 7);
+    QSignalSpy raised(&rig->meter(), &Form1::raisedToTop);
+    QTest::mouseClick(d.Command1, Qt::LeftButton);
+    QCOMPARE(rig->state.getUnit, QStringLiteral("MB"));
+    QCOMPARE(rig->state.sendUnit, QStringLiteral("B"));
+    QCOMPARE(rig->state.ifName, QStringLiteral("veth1"));
+    QCOMPARE(rig->readConfig(), QByteArray("sendUnit=B\r\ngetUnit=MB\r\nWindowX=1500\r\nWindowY=105"));
+    QVERIFY(!d.isVisible());
+    QCOMPARE(raised.count(), 1);
+}
+
+void DialogTest::applyWhenFileCannotBeWritten()
+{
+    auto rig = started();
+    fIfTable& d = *rig->dialog;
+    QVERIFY(QDir(rig->dir.path()).mkdir(QStringLiteral("config.ini")));  // no file can replace it
+    rig->meter().settingsCommand();
+    d.Combo2->setText(QStringLiteral("MB"));
+    QSignalSpy raised(&rig->meter(), &Form1::raisedToTop);
+    QTest::mouseClick(d.Command1, Qt::LeftButton);
+    QCOMPARE(rig->state.sendUnit, QStringLiteral("MB"));
+    QCOMPARE(rig->meter().sendLabelUnit->text(), QStringLiteral("MB"));
+    QVERIFY(!d.isVisible());
+    QCOMPARE(raised.count(), 1);
+    QVERIFY(QFileInfo(rig->configPath()).isDir());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void DialogTest::cancelRestoresApplied()
+{
+    auto rig = started();
+    fIfTable& d = *rig->dialog;
+    rig->meter().settingsCommand();
+    d.Combo1->setText(QStringLiteral("MB"));
+    d.cboIfName->setText(QStringLiteral("veth1"));
+    QCOMPARE(rig->meter().getLabelUnit->text(), QStringLiteral("MB"));
+    QTest::mouseClick(d.Command2, Qt::LeftButton);
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.Combo1->text(), QStringLiteral("KB"));
+    QCOMPARE(d.Label5->text(), QStringLiteral(u"(0KB ～ 999KBでグラフ表示)"));
+    QCOMPARE(rig->meter().getLabelUnit->text(), QStringLiteral("KB"));
+    QCOMPARE(d.cboIfName->text(), QStringLiteral("veth0"));
+    QVERIFY(!QFile::exists(rig->configPath()));
+}
+
+// After a refresh found no adapter, cancel fails at its first step: the unit
+// lists keep the unapplied choice, and the dialog still hides.
+void DialogTest::cancelAfterEmptyRefresh()
+{
+    auto rig = started();
+    fIfTable& d = *rig->dialog;
+    rig->meter().settingsCommand();
+    d.Combo1->setText(QStringLiteral("MB"));
+    rig->ip.adaptersAnswers.push_back({netstat::ERROR_BUFFER_OVERFLOW, 640, {}});
+    rig->ip.adaptersAnswers.push_back({netstat::ERROR_GEN_FAILURE, 640, {}});
+    rig->ip.scriptIfTable({makeRow(2, "veth0")});
+    rig->dialog->refresh();
+    QCOMPARE(d.cboIfName->count(), 0);
+    QTest::mouseClick(d.Command2, Qt::LeftButton);
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.Combo1->text(), QStringLiteral("MB"));
+}
+
+void DialogTest::refreshReloadsAndEmpties()
+{
+    auto rig = started();
+    fIfTable& d = *rig->dialog;
+    rig->ip.setEntry(makeRow(3, "veth1", 4096, 2048));
+    d.cboIfName->setText(QStringLiteral("veth1"));
+    d.tick();
+    QVERIFY(!rig->meter().Label1->text().isEmpty());
+    rig->meter().settingsCommand();
+    rig->scriptLoad({testsupport::makeAdapter("veth2"), testsupport::makeAdapter("veth1")});
+    QTest::mouseClick(d.Command3, Qt::LeftButton);
+    QVERIFY(rig->meter().Label1->text().isEmpty());
+    QVERIFY(rig->meter().Label2->text().isEmpty());
+    QVERIFY(d.getValue->text().isEmpty());
+    QVERIFY(d.sendValue->text().isEmpty());
+    QCOMPARE(d.cboIfName->text(), QStringLiteral("veth2"));
+    QCOMPARE(rig->state.ifName, QStringLiteral("veth2"));
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.Combo1->text(), QStringLiteral("KB"));
+    QCOMPARE(rig->ip.unscriptedCalls, 0);
+}
+
+// QWindow::close goes through the window system, as the close box does.
+void DialogTest::userCloseOnlyHides()
+{
+    auto rig = started();
+    fIfTable& d = *rig->dialog;
+    rig->meter().settingsCommand();
+    d.Combo2->setText(QStringLiteral("MB"));
+    QVERIFY(d.windowHandle());
+    d.windowHandle()->close();
+    QTRY_VERIFY(!d.isVisible());
+    QCOMPARE(d.Combo2->text(), QStringLiteral("MB"));  // unapplied choice stays in effect
+    rig->meter().settingsCommand();
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.Combo2->text(), QStringLiteral("KB"));
+}
+
+void DialogTest::programCloseGoesAhead()
+{
+    auto rig = started();
+    rig->meter().settingsCommand();
+    QVERIFY(rig->dialog->close());
+    QVERIFY(!rig->dialog->isVisible());
+}
+
+void DialogTest::enterAppliesEscDoesNothing()
+{
+    auto rig = started();
+    fIfTable& d = *rig->dialog;
+    rig->meter().settingsCommand();
+    d.Combo1->setFocus();
+    QTest::keyClick(&d, Qt::Key_Escape);
+    QVERIFY(d.isVisible());
+    QTest::keyClick(d.Combo1, Qt::Key_Return);
+    QVERIFY(!d.isVisible());
+    QVERIFY(QFile::exists(rig->configPath()));
+}
+
+void DialogTest::tickWritesWindows()
+{
+    auto rig = started();
+    fIfTable& d = *rig->dialog;
+    Form1& m = rig->meter();
+    rig->state.prevGetBytes = 1000;
+    rig->state.prevSendBytes = 500;
+    rig->ip.setEntry(makeRow(2, "veth0", 1000 + 38400, 500 + 1024));
+    d.tick();
+    QCOMPARE(d.getLabel->text(), QStringLiteral("39,400"));
+    QCOMPARE(d.sendLabel->text(), QStringLiteral("1,524"));
+    QCOMPARE(m.Label1->text(), QStringLiteral("37.5"));
+    QCOMPARE(d.getValue->text(), QStringLiteral("37.5"));
+    QCOMPARE(m.receiveBar(), (meter::Bar{10000 - 375, 375}));
+    QCOMPARE(m.Shape1->geometry(), QRect(39, 642, 13, 25));
+    QCOMPARE(m.Label2->text(), QStringLiteral("1.00"));
+    QCOMPARE(m.sendBar(), (meter::Bar{9990, 10}));
+    QCOMPARE(rig->state.prevGetBytes, 39400.0);
+    QCOMPARE(rig->state.prevSendBytes, 1524.0);
+    QCOMPARE(d.Text1[0]->text(), QStringLiteral("00-00-00-00-00-0A"));
+    QCOMPARE(d.Text1[1]->text(), QStringLiteral("192.0.2.10"));
+}
+
+// With nothing selected the tick stops at the details: nothing it did not
+// reach changes, the previous counts included.
+void DialogTest::tickStoppedEarlyKeepsDisplay()
+{
+    auto rig = started();
+    fIfTable& d = *rig->dialog;
+    rig->ip.setEntry(makeRow(2, "veth0", 5000, 5000));
+    d.tick();
+    const QString shown = rig->meter().Label1->text();
+    const double prev = rig->state.prevGetBytes;
+    d.Text1[1]->setText(QStringLiteral("typed"));
+    d.cboIfName->setCurrentIndex(-1);
+    rig->ip.setEntry(makeRow(2, "veth0", 9000, 9000));
+    d.tick();
+    QCOMPARE(rig->meter().Label1->text(), shown);
+    QCOMPARE(rig->state.prevGetBytes, prev);
+    QCOMPARE(d.Text1[1]->text(), QStringLiteral("typed"));
+    QCOMPARE(d.getLabel->text(), QStringLiteral("5,000"));
+}
+
+void DialogTest::captionsAndTabOrder()
+{
+    UiRig rig;
+    fIfTable& d = *rig.dialog;
+    QCOMPARE(d.windowTitle(), QStringLiteral(u"通信詳細"));
+    QCOMPARE(d.size(), QSize(468, 438));
+    QVERIFY(!(d.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(d.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(d.Command1->text(), QStringLiteral(u"設定"));
+    QCOMPARE(d.Command2->text(), QStringLiteral(u"キャンセル"));
+    QCOMPARE(d.Command3->text(), QStringLiteral(u"更新"));
+    QVERIFY(d.Command1->isDefault());
+    QCOMPARE(d.Label2[1]->text(), QStringLiteral(u"/秒\u3000"));
+    QCOMPARE(d.Label4->text(), QStringLiteral(u"/秒"));
+    QCOMPARE(d.Label1[6]->text(), QStringLiteral(u"プライマリ WINS サーバー :"));
+    QCOMPARE(d.Label1[9]->text(), QStringLiteral(u"セカンダリ WINS サーバー :"));
+    QVERIFY(d.getLabel->isHidden());
+    QVERIFY(d.sendLabel->isHidden());
+    QCOMPARE(d.Combo1->text(), QString());
+    QCOMPARE(d.Label5->text(), QStringLiteral(u"・"));
+    QVERIFY(!d.Timer1.isActive());
+
+    const QList<QWidget*> expected{d.Combo1, d.Combo2, d.Command1, d.Command2, d.cboIfName, d.Text1[0],
+                                   d.Command3, d.Text1[1], d.Text1[2], d.Text1[3], d.Text1[4], d.Text1[5],
+                                   d.Text1[6], d.Text1[7], d.Text1[8]};
+    // The next widget the Tab key reaches: labels and frames take no focus.
+    auto nextTabStop = [](QWidget* w) {
+        do
+            w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus));
+        return w;
+    };
+    for (qsizetype i = 1; i < expected.size(); ++i)
+        QCOMPARE(nextTabStop(expected[i - 1]), expected[i]);
+}
+
+QTEST_MAIN(DialogTest)
+#include "tst_dialog.moc"
