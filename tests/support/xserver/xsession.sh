@@ -4,7 +4,8 @@
 #
 #   xs_start [--grey] [--size WxH] [--no-wm]
 #       Starts Xvfb on the first free display (-displayfd), exports DISPLAY and
-#       QT_QPA_PLATFORM=xcb, starts openbox and waits until it manages the
+#       QT_QPA_PLATFORM=xcb, gives the session its own XDG_RUNTIME_DIR (so
+#       single-instance locks of parallel tests do not meet), starts openbox and waits until it manages the
 #       screen. --grey paints the root window #808080 (a colour the tested
 #       windows do not use, so cut-out pixels are easy to tell). --size sets
 #       the screen (default 1024x768, 24 bit). Sets XS_DIR (a temporary folder
@@ -15,7 +16,9 @@
 #       Ends every process xs_start or xs_spawn started and removes XS_DIR.
 #   xs_spawn CMD [ARGS...]
 #       Runs CMD in the background inside the session; it is ended at stop.
-#       Sets XS_LAST_PID.
+#       Sets XS_LAST_PID ("wait $XS_LAST_PID" gives its exit status).
+#   xs_wait_exit SECONDS PID
+#       Waits until PID has ended; returns 1 if it still runs after SECONDS.
 #   xs_wait_window SECONDS XDOTOOL-SEARCH-ARGS...
 #       Waits for a visible window matching "xdotool search" and prints its id;
 #       returns 1 after SECONDS.
@@ -49,8 +52,13 @@ _xs_kill_tree() {
     kill "-$2" "$1" 2>/dev/null
 }
 
+# Programs first, so that none of them sees its X server vanish; then the
+# window manager and Xvfb (the first two entries).
 _xs_kill_all() {
-    local pid
+    local pid programs
+    programs=$(_xs_pids | tail -n +3 | tac)
+    for pid in $programs; do kill -TERM "$pid" 2>/dev/null; done
+    for pid in $programs; do xs_wait_for 2 _xs_gone "$pid"; done
     for pid in $(_xs_pids | tac); do kill -TERM "$pid" 2>/dev/null; done
     sleep 0.2
     for pid in $(_xs_pids); do kill -KILL "$pid" 2>/dev/null; done
@@ -98,6 +106,8 @@ xs_start() {
     export DISPLAY=":$(head -n1 "$XS_DIR/display")"
     export QT_QPA_PLATFORM=xcb
     unset WAYLAND_DISPLAY
+    export XDG_RUNTIME_DIR="$XS_DIR/runtime"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
 
     local script=$$ timeout=$XS_TIMEOUT dir=$XS_DIR
     (   # guard: the hard time limit, and cleanup when the script dies without its trap
@@ -144,8 +154,10 @@ xs_spawn() {
     "$@" &
     XS_LAST_PID=$!
     _xs_remember "$XS_LAST_PID"
-    disown "$XS_LAST_PID"
 }
+
+_xs_gone() { ! kill -0 "$1" 2>/dev/null; }
+xs_wait_exit() { xs_wait_for "$1" _xs_gone "$2"; }
 
 xs_wait_window() {
     local seconds=$1; shift
