@@ -5,7 +5,8 @@
 # a refresh and apply must bring the meter back on it.
 #
 # Usage: hot_unplug.sh VELKARO
-set -euo pipefail
+# No -e: the X session's exit trap tolerates no errexit; every step checks itself.
+set -uo pipefail
 VELKARO=$1
 RB_DIR=$(cd "$(dirname "$0")" && pwd)
 E2E_DIR=$RB_DIR/../e2e
@@ -23,7 +24,7 @@ e2e_paint_desktop
 e2e_make_link
 
 work=$XS_DIR/work
-mkdir -p "$work"
+mkdir -p "$work" || xs_fail "作業フォルダを作れません"
 e2e_write_config "$work" KB KB 7500 450
 e2e_start_velkaro "$work"
 e2e_wait_strip 40 "$work/start.ppm"
@@ -34,7 +35,7 @@ idle() { rb_shot "$work/idle.ppm" && [ "$(python3 "$E2E_DIR/strip.py" bars "$wor
 xs_wait_for 20 idle || xs_fail "無通信でもバーが 0 になりません"
 sleep 1.2  # one more tick, so the picture is a settled one
 rb_shot "$work/idle.ppm"
-python3 "$RB_DIR/strip_read.py" values "$work/idle.ppm" "$RB_ZERO"
+python3 "$RB_DIR/strip_read.py" values "$work/idle.ppm" "$RB_ZERO" || xs_fail "値の画像を取れません"
 
 stream() {  # both ways over the link whose ends have the addresses $1 (here) and $2 (peer)
     xs_spawn nsenter --target "$E2E_PEER" --net -- python3 "$E2E_DIR/pacer.py" \
@@ -70,10 +71,9 @@ e2e_alive
 
 # Plug another link in, refresh (it is the first and only entry, so chosen) and apply.
 ip link add vk2 type veth peer name vk3 netns "$E2E_PEER" || xs_fail "vk2 を作れません"
-ip addr add 198.51.100.1/24 dev vk2
-ip link set vk2 up
-e2e_in_peer ip addr add 198.51.100.2/24 dev vk3
-e2e_in_peer ip link set vk3 up
+{ ip addr add 198.51.100.1/24 dev vk2 && ip link set vk2 up &&
+    e2e_in_peer ip addr add 198.51.100.2/24 dev vk3 && e2e_in_peer ip link set vk3 up; } ||
+    xs_fail "vk2 を設定できません"
 rb_click_dialog 847 6187  # 更新
 sleep 0.5
 if box=$(rb_message_box 1); then

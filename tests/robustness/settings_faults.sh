@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Exit through the strip's menu while config.ini cannot be written: the old file
+# must stay byte for byte, no temporary file may be left beside it, and the user
+# must be told (the program's message box) before the program ends.
+#
+# Usage: settings_faults.sh VELKARO CASE
+#   CASE: readonly-dir | readonly-file | full-fs | writable (the control: saved, no box)
+# No -e: the X session's exit trap tolerates no errexit; every step checks itself.
+set -uo pipefail
+VELKARO_REAL=$1 CASE=$2
+RB_DIR=$(cd "$(dirname "$0")" && pwd)
+E2E_DIR=$RB_DIR/../e2e
+# shellcheck source=../e2e/e2e_common.sh
+source "$E2E_DIR/e2e_common.sh"
+e2e_enter_namespaces "$@"
+
+XS_TIMEOUT=100
+# shellcheck source=../support/xserver/xsession.sh
+source "$RB_DIR/../support/xserver/xsession.sh"
+# shellcheck source=robust_common.sh
+source "$RB_DIR/robust_common.sh"
+xs_start
+e2e_paint_desktop
+e2e_make_link
+
+work=$XS_DIR/work
+mkdir -p "$work" || xs_fail "作業フォルダを作れません"
+if [ "$CASE" = full-fs ]; then
+    # A disk of its own, small enough to fill at once (the mount namespace is ours).
+    mount -t tmpfs -o size=256k,mode=0755 tmpfs "$work" || xs_skip "tmpfs をマウントできません"
+fi
+
+# The old file holds a line the program never writes, so any save would show.
+printf 'sendUnit=MB\r\ngetUnit=B\r\nWindowX=7500\r\nWindowY=450\r\nnote=old\r\n' >"$work/config.ini"
+cp "$work/config.ini" "$XS_DIR/config.before" || xs_fail "config.ini を用意できません"
+
+# Namespace root may write anywhere it is mapped, whatever the mode bits say; the
+# program runs as a user without capabilities, as it would on a desktop.
+VELKARO=$XS_DIR/velkaro-no-caps
+cat >"$VELKARO" <<EOF
+#!/bin/sh
+exec setpriv --bounding-set=-all --inh-caps=-all --ambient-caps=-all \\
+    --securebits=+noroot,+noroot_locked,+no_setuid_fixup,+no_setuid_fixup_locked -- "$VELKARO_REAL" "\$@"
+EOF
+chmod +x "$VELKARO" || xs_fail "起動スクリプトを作れません"
+e2e_start_velkaro "$work"
+e2e_wait_strip 40 "$XS_DIR/start.ppm"  # screenshots stay out of the folder under test
+
+case $CASE in
+    readonly-dir) chmod 0555 "$work" || xs_fail "chmod できません" ;;
+    readonly-file) chmod 0444 "$work/config.ini" || xs_fail "chmod できません" ;;
+    full-fs)
+        dd if=/dev/zero of="$work/filler" bs=4k 2>/dev/null || true
+        [ "$(df --output=avail "$work" | tail -n1 | tr -d ' ')" = 0 ] || xs_fail "tmpfs が満杯になりません"
+        ;;
+    writable) ;;
+    *) echo "unknown case $CASE" >&2; exit 2 ;;
+esac
+before_listing=$(ls -A "$work")
+
+gone() { [ ! -e "/proc/$E2E_VELKARO_PID" ] || grep -q '^State:.*Z' "/proc/$E2E_VELKARO_PID/status"; }
+rb_menu x
+
+if [ "$CASE" = writable ]; then
+    xs_wait_for 5 gone || xs_fail "終了しません"
+    rb_message_box 1 >/dev/null && xs_fail "保存できたのにメッセージが出ました"
+    ! grep -q note=old "$work/config.ini" || xs_fail "終了で config.ini が書かれていません"
+    echo "PASS: 書ける場所では終了で保存し、何も尋ねません"
+    exit 0
+fi
+
+box=$(rb_message_box 10) || xs_fail "保存できなかったのに何も知らされません"
+gone && xs_fail "メッセージを閉じる前に終了しました"
+[ -n "${RB_KEEP:-}" ] && rb_shot "$RB_KEEP/exit-$CASE.ppm"
+echo "ok: 終了時のメッセージ ($(xdotool getwindowname "$box"))"
+xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
+xs_wait_for 5 gone || xs_fail "メッセージを閉じても終了しません"
+
+cmp -s "$XS_DIR/config.before" "$work/config.ini" || xs_fail "元の config.ini が変わりました: $(od -c "$work/config.ini" | head)"
+[ "$(ls -A "$work")" = "$before_listing" ] || xs_fail "一時ファイルが残りました: $(ls -A "$work")"
+echo "PASS: $CASE: 元の config.ini はそのままで、終了時に知らされました"
