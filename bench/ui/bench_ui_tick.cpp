@@ -1,0 +1,128 @@
+// One tick as the user sees it, on a real X server (run it through
+// run_bench_ui.sh): the sample, the core, the label and bar updates, the
+// strip's shape, the repaint, and a round trip so the server has drawn it.
+#include "fiftable.h"
+#include "form1.h"
+#include "scripted_ip_helper.h"
+#include "window_manager.h"
+#include "color_key_region.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using testsupport::makeAdapter;
+using testsupport::makeRow;
+
+// Waits until the X server has handled every request sent so far.
+void syncWithServer()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return;
+    xcb_connection_t *c = x11->connection();
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+void settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The program as start-up leaves it, the strip shown, on scripted queries so
+// the figure does not depend on this machine's traffic.
+struct RunningProgram {
+    testsupport::ScriptedIpHelper ip;
+    AppState state;
+    QTemporaryDir dir;
+    std::unique_ptr<fIfTable> dialog;
+    std::uint32_t counter = 1000000;
+
+    RunningProgram()
+    {
+        ip.scriptIfTable({makeRow(1, "lo"), makeRow(2, "enp3s0"), makeRow(3, "wlp2s0")});
+        ip.scriptAdapters({makeAdapter("enp3s0", "192.0.2.10", "255.255.255.0"),
+                           makeAdapter("wlp2s0", "198.51.100.20", "255.255.255.0")});
+        dialog = std::make_unique<fIfTable>(ip, state, fIfTable::Places{dir.path(), dir.filePath("velkaro.lock")},
+                                            [](int) {});
+        if (dialog->Load() != fIfTable::Startup::Running)
+            std::abort();
+        dialog->Timer1.stop();  // the benchmark drives the ticks
+        settle(300);
+    }
+    // The next sample: grows by one of four amounts, so values and bars change.
+    void nextSample(bool changing)
+    {
+        static const std::uint32_t steps[] = {37000, 512000, 3000, 250000};
+        if (changing)
+            counter += steps[counter % 4];
+        ip.setEntry(makeRow(2, "enp3s0", counter, counter / 3));
+    }
+};
+
+RunningProgram &program()
+{
+    static RunningProgram running;
+    return running;
+}
+
+// Argument 1: every tick changes the values and bars; 0: a steady line.
+void BM_FullTick(benchmark::State &state)
+{
+    RunningProgram &p = program();
+    const bool changing = state.range(0) == 1;
+    for (auto _ : state) {
+        p.nextSample(changing);
+        p.dialog->tick();
+        QCoreApplication::processEvents();  // the repaint Qt has queued
+        syncWithServer();
+    }
+}
+BENCHMARK(BM_FullTick)->ArgName("changing")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The shape alone: the strip rendered and scanned, the new shape sent.
+void BM_ShapeUpdate(benchmark::State &state)
+{
+    Form1 &strip = program().dialog->meter();
+    int height = 0;
+    for (auto _ : state) {
+        height = (height + 1370) % 9990;
+        strip.setSendBar({10000 - height, height});
+        wm::updateColorKeyShape(&strip);
+        syncWithServer();
+    }
+}
+BENCHMARK(BM_ShapeUpdate)->Unit(benchmark::kMicrosecond);
+
+// The row scan alone, on the strip's own image.
+void BM_RowScan(benchmark::State &state)
+{
+    const QImage image = program().dialog->meter().grab().toImage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wm::colorKeyRegion(image, qRgb(0, 0, 0)));
+}
+BENCHMARK(BM_RowScan)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    program().dialog.reset();
+    return 0;
+}
