@@ -190,6 +190,15 @@ void fIfTable::closeEvent(QCloseEvent* event)
     }
 }
 
+void fIfTable::showEvent(QShowEvent* event)
+{
+    // The first show starts at the head of the tab order; later shows keep
+    // the control the user left.
+    if (!focusWidget())
+        Combo1->setFocus(Qt::OtherFocusReason);
+    QDialog::showEvent(event);
+}
+
 void fIfTable::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {

@@ -169,27 +169,26 @@ void DialogTest::refreshReloadsAndEmpties()
     QCOMPARE(rig->ip.unscriptedCalls, 0);
 }
 
-// QWindow::close goes through the window system, as the close box does.
 void DialogTest::userCloseOnlyHides()
 {
     auto rig = started();
     fIfTable& d = *rig->dialog;
     rig->meter().settingsCommand();
     d.Combo2->setText(QStringLiteral("MB"));
-    QVERIFY(d.windowHandle());
-    d.windowHandle()->close();
-    QTRY_VERIFY(!d.isVisible());
+    QVERIFY(!closeFromWindowManager(d));  // refused: the window only hides
+    QVERIFY(!d.isVisible());
     QCOMPARE(d.Combo2->text(), QStringLiteral("MB"));  // unapplied choice stays in effect
     rig->meter().settingsCommand();
     QVERIFY(d.isVisible());
     QCOMPARE(d.Combo2->text(), QStringLiteral("KB"));
 }
 
+// The program's own close (a session's end goes through QWindow::close) is let through.
 void DialogTest::programCloseGoesAhead()
 {
     auto rig = started();
     rig->meter().settingsCommand();
-    QVERIFY(rig->dialog->close());
+    QVERIFY(rig->dialog->windowHandle()->close());
     QVERIFY(!rig->dialog->isVisible());
 }
 
@@ -198,7 +197,7 @@ void DialogTest::enterAppliesEscDoesNothing()
     auto rig = started();
     fIfTable& d = *rig->dialog;
     rig->meter().settingsCommand();
-    d.Combo1->setFocus();
+    QCOMPARE(d.focusWidget(), d.Combo1);  // the head of the tab order
     QTest::keyClick(&d, Qt::Key_Escape);
     QVERIFY(d.isVisible());
     QTest::keyClick(d.Combo1, Qt::Key_Return);

@@ -134,6 +134,11 @@ void MeterWindowTest::windowAndMenu()
     QCOMPARE(items[2]->text(), QStringLiteral(u"ﾊﾞｰｼﾞｮﾝ情報(&V)..."));
     QVERIFY(items[3]->isSeparator());
     QCOMPARE(items[4]->text(), QStringLiteral(u"終了(&X)"));
+
+    // A window manager's close request (Alt+F4) would leave the program with
+    // no window at all: the strip stays.
+    closeFromWindowManager(m);
+    QVERIFY(m.isVisible());
 }
 
 void MeterWindowTest::press_data()
@@ -285,7 +290,7 @@ void MeterWindowTest::versionBoxLifecycle()
     QCOMPARE(m.versionBox(), box.data());
 
     // The close box destroys it; the next show makes a new one, loaded again.
-    box->windowHandle()->close();
+    closeFromWindowManager(*box);
     QTRY_VERIFY(!box);
     m.mnVersion->trigger();
     QVERIFY(m.versionBox() && m.versionBox()->isVisible());

@@ -9,8 +9,20 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
+
+// A close request as the window manager delivers one (close box, Alt+F4):
+// a spontaneous event, unlike QWidget::close or QWindow::close from the program.
+inline bool closeFromWindowManager(QWidget& window)
+{
+    return window.windowHandle() &&
+           QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+               window.windowHandle());
+}
 
 struct UiRig {
     QTemporaryDir dir;
