@@ -51,4 +51,4 @@ for i in $(seq 0 $((samples - 1))); do
 done >"$work/samples"
 cat "$work/samples"
 python3 "$E2E_DIR/strip.py" verdict "$UNIT" "$work/samples" || xs_fail "表示がカーネルの計数と合いません ($UNIT)"
-echo "PASS: $UNIT"
+e2e_pass "$UNIT"

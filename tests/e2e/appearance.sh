@@ -34,4 +34,4 @@ python3 "$E2E_DIR/strip.py" appearance "$work/shot.ppm" || {
     cp "$work/shot.ppm" "${E2E_KEEP_FAILED:-/tmp}/velkaro-appearance-failed.ppm" 2>/dev/null || true
     xs_fail "帯の見え方が違います"
 }
-echo "PASS: 帯の背景は抜けています"
+e2e_pass "帯の背景は抜けています"

@@ -56,7 +56,7 @@ for window in "c 通信詳細 dialog" "v ﾊﾞｰｼﾞｮﾝ情報 version"; d
         xs_fail "「$2」の画面が参照画像と合いません (${TMPDIR:-/tmp}/velkaro-$3-failed.png)"
     fi
 done
-[ "$UPDATE" = --update ] && exit 0
+[ "$UPDATE" = --update ] && e2e_pass "参照画像を更新しました"
 
 # The same check must see boxes where no installed font has Japanese glyphs.
 kill "$E2E_VELKARO_PID"
@@ -77,4 +77,4 @@ if out=$(python3 "$E2E_DIR/compare.py" "$XS_DIR/no-japanese/dialog.ppm" "$E2E_DI
     xs_fail "日本語フォントがなくても比較が通ってしまいます: $out"
 fi
 echo "$out" | grep -q 四角 || xs_fail "日本語フォントがないときに四角の文字が見つかりません: $out"
-echo "PASS: 設定画面とバージョン情報 (日本語フォントがなければ失敗することも確認)"
+e2e_pass "設定画面とバージョン情報 (日本語フォントがなければ失敗することも確認)"

@@ -26,6 +26,10 @@
 #       Writes config.ini as the program writes it (CR LF between the lines).
 #   e2e_alive
 #       Fails the check when the program has ended.
+#   e2e_pass MESSAGE
+#       Ends the X session and the check with success. (xs_stop returns
+#       non-zero when a process it ends has gone already, which under set -e
+#       in the EXIT trap would turn a pass into a failure.)
 #   e2e_open_from_menu SHOT KEY TITLE
 #       Opens a window from the strip's menu as a user does: a right press on
 #       the orange corner of the strip seen in SHOT, then the item's access
@@ -132,4 +136,10 @@ e2e_open_from_menu() {
         xdotool key Escape
     done
     xs_fail "「$3」が開きません"
+}
+
+e2e_pass() {
+    echo "PASS: $*"
+    xs_stop || true
+    exit 0
 }
