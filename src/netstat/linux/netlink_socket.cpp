@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace netstat::linux_impl {
@@ -15,6 +16,7 @@ namespace {
 // The kernel answers route queries at once; this only bounds a lost reply so
 // that the interface thread never hangs on it.
 constexpr suseconds_t receiveTimeoutMicros = 500'000;
+constexpr std::size_t kLargestDatagram = 32768;
 
 }  // namespace
 
@@ -58,7 +60,10 @@ ReplyStatus NetlinkSocket::exchange(const nlmsghdr* request, const DatagramParse
     ReplyStatus status = ReplyStatus::Failed;
     if (mnl_socket_sendto(socket_, request, request->nlmsg_len) >= 0) {
         const bool dump = (request->nlmsg_flags & NLM_F_DUMP) == NLM_F_DUMP;
-        datagram_.resize(static_cast<std::size_t>(MNL_SOCKET_BUFFER_SIZE));
+        // The kernel packs a dump into datagrams as large as our reads (up to
+        // 32 KiB), and one link with many attributes can outgrow a page: read
+        // with the largest size it uses, so no single message is ever cut.
+        datagram_.resize(std::max<std::size_t>(MNL_SOCKET_BUFFER_SIZE, kLargestDatagram));
         do {
             // libmnl refuses a datagram cut by the buffer (MSG_TRUNC) with ENOSPC.
             const ssize_t got = mnl_socket_recvfrom(socket_, datagram_.data(), datagram_.size());
