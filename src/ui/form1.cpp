@@ -286,6 +286,7 @@ void Form1::settingsCommand()
     } catch (const std::exception&) {
         // The dialog opens in every case; lists not reached keep their selection.
     }
+    dialog_.setWindowState(dialog_.windowState() & ~Qt::WindowMinimized);
     dialog_.show();
     dialog_.raise();
     dialog_.activateWindow();

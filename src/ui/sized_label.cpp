@@ -33,6 +33,8 @@ void makeSizedToText(QLabel* label, const QRect& designed)
 
 void setSizedText(QLabel* label, const QString& text)
 {
+    if (label->text() == text)
+        return;  // every tick writes the value labels, mostly with the same text
     label->setText(text);
     fitToText(label);
 }

@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,6 +38,7 @@ private slots:
     void cancelRestoresApplied();
     void cancelAfterEmptyRefresh();
     void refreshReloadsAndEmpties();
+    void adapterErrorIsModalBox();
     void userCloseOnlyHides();
     void programCloseGoesAhead();
     void enterAppliesEscDoesNothing();
@@ -167,6 +170,32 @@ void DialogTest::refreshReloadsAndEmpties()
     QVERIFY(d.isVisible());
     QCOMPARE(d.Combo1->text(), QStringLiteral("KB"));
     QCOMPARE(rig->ip.unscriptedCalls, 0);
+}
+
+// The adapter list's refusals are told in a modal box; the load goes on after it.
+void DialogTest::adapterErrorIsModalBox()
+{
+    auto rig = started();
+    rig->meter().settingsCommand();
+    rig->ip.adaptersAnswers.push_back({netstat::ERROR_NO_DATA, 0, {}});
+    rig->ip.scriptIfTable({makeRow(2, "veth0")});
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        box->accept();
+    });
+    rig->dialog->refresh();
+    QCOMPARE(title, QStringLiteral("Velkaro"));
+    QCOMPARE(text, QStringLiteral(u"このコンピュータにはアダプタ情報が存在しません"));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(rig->dialog->cboIfName->count(), 0);
+    QCOMPARE(rig->ip.ifTableSizesIn.size(), std::size_t{4});  // the table load ran after the box
 }
 
 void DialogTest::userCloseOnlyHides()
