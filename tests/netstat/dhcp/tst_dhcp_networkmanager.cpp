@@ -26,8 +26,8 @@ private slots:
     void cleanupTestCase();
     void leaseFromService_data();
     void leaseFromService();
-    void hungServiceKeepsBudget();
     void absentServiceIsNotStarted();
+    void hungServiceKeepsBudget();
 
 private:
     std::unique_ptr<QProcess> startStandin(const QStringList& args);
@@ -154,8 +154,15 @@ void DhcpNetworkManagerTest::hungServiceKeepsBudget()
     // The load goes on to the files once the service has had its time.
     QVERIFY(lease.has_value());
     QCOMPARE(lease->server, QStringLiteral("192.0.2.1"));
-    QVERIFY(QFile::remove(dir_.filePath("var/lib/dhcp/dhclient.leases")));
     stop(*service);
+
+    // The next adapters of the same load do not wait for it again, even once
+    // it answers; a later load asks it anew.
+    const auto answering = startStandin({"serve", "eth0", "7", "dhcp_server_identifier=198.51.100.1"});
+    QCOMPARE(findDhcpLeaseIn(sources(), 7, "eth0")->server, QStringLiteral("192.0.2.1"));
+    QTRY_COMPARE_WITH_TIMEOUT(findDhcpLeaseIn(sources(), 7, "eth0")->server, QStringLiteral("198.51.100.1"), 10000);
+    QVERIFY(QFile::remove(dir_.filePath("var/lib/dhcp/dhclient.leases")));
+    stop(*answering);
 }
 
 void DhcpNetworkManagerTest::absentServiceIsNotStarted()

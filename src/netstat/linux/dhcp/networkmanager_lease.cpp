@@ -7,6 +7,9 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QHash>
+
+#include <mutex>
 
 namespace netstat::linux_impl {
 
@@ -18,18 +21,43 @@ const QString kDeviceInterface = QStringLiteral("org.freedesktop.NetworkManager.
 const QString kDhcp4Interface = QStringLiteral("org.freedesktop.NetworkManager.DHCP4Config");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
+// A service that ran out of time is left alone for a while, so that one load
+// of many adapters waits for it once rather than once per adapter.
+constexpr qint64 kQuietAfterStallMs = 2000;
+
+std::mutex stallMutex;
+QHash<QString, QDeadlineTimer> stalledUntil;  // by connection name
+
+void noteStall(const QDBusConnection& bus)
+{
+    const std::lock_guard lock(stallMutex);
+    stalledUntil.insert(bus.name(), QDeadlineTimer(kQuietAfterStallMs));
+}
+
+bool recentlyStalled(const QDBusConnection& bus)
+{
+    const std::lock_guard lock(stallMutex);
+    const auto found = stalledUntil.constFind(bus.name());
+    return found != stalledUntil.constEnd() && !found->hasExpired();
+}
+
 // One blocking call within the deadline; the first argument of the reply, or
 // an invalid variant on an error, a timeout or an empty reply.
 QVariant callWithin(const QDBusConnection& bus, QDBusMessage message, QDeadlineTimer deadline)
 {
     qint64 left = deadline.remainingTime();
-    if (left == 0)
+    if (left == 0) {
+        noteStall(bus);
         return {};
+    }
     if (left < 0)
         left = 250;
     // A service that is not running must stay so: reading a lease never starts one.
     message.setAutoStartService(false);
     const QDBusMessage reply = bus.call(message, QDBus::Block, static_cast<int>(qMin<qint64>(left, 250)));
+    const QString error = reply.errorName();
+    if (error == u"org.freedesktop.DBus.Error.NoReply" || error == u"org.freedesktop.DBus.Error.Timeout")
+        noteStall(bus);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return reply.arguments().constFirst();
@@ -75,7 +103,7 @@ std::optional<DhcpLease> leaseFromNmOptions(const QVariantMap& options)
 std::optional<DhcpLease> leaseFromNetworkManager(const QDBusConnection& bus, int ifindex, const QString& ifname,
                                                  QDeadlineTimer deadline)
 {
-    if (!bus.isConnected())
+    if (!bus.isConnected() || recentlyStalled(bus))
         return std::nullopt;
     auto findDevice = QDBusMessage::createMethodCall(kService, kManagerPath, kService, QStringLiteral("GetDeviceByIpIface"));
     findDevice << ifname;

@@ -22,6 +22,7 @@ std::optional<DhcpLease> leaseFromNmOptions(const QVariantMap& options);
 // call carries what is left of deadline as its timeout and never starts the
 // service. Returns nullopt when the service is absent, slow, does not know the
 // device, has no DHCPv4 configuration for it or answers something unexpected.
+// After a call runs out of time the service is not asked for two seconds.
 std::optional<DhcpLease> leaseFromNetworkManager(const QDBusConnection& bus, int ifindex, const QString& ifname,
                                                  QDeadlineTimer deadline);
 
