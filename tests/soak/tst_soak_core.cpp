@@ -19,7 +19,10 @@ constexpr int kTicks = 100'000;
 // One whole round of the events below, so that every path has run once.
 constexpr int kWarmUpTicks = 10'000;
 const QStringList kUnits{"B", "KB", "MB", "", "kb"};
-const QRegularExpression kDisplayText(QStringLiteral("^(999|[1-9]\\d\\d|[1-9]\\d\\.\\d|\\d\\.\\d\\d)$"));
+// The display rule's shapes; a last decimal may carry into the next range's look
+// (99.96 shows 100.0, 9.996 shows 10.00).
+const QRegularExpression kDisplayText(
+    QStringLiteral("^(999|[1-9]\\d\\d|100\\.0|[1-9]\\d\\.\\d|10\\.00|\\d\\.\\d\\d)$"));
 
 class StepClock : public MonotonicClock {
 public:
