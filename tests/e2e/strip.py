@@ -78,11 +78,13 @@ def appearance_faults(img):
                       if img.inside(x, y) and img.pixel(x, y) != GREY)
     if not_desktop:
         faults.append("バーの上に背景以外の画素が %d 個あります" % not_desktop)
-    # The gap between the columns (400..480) is background too, down to the tiles' row.
-    gap = sum(1 for y in range(top, top + px(10320)) for x in range(left + px(400) + 1, left + px(480) - 1)
-              if img.inside(x, y) and img.pixel(x, y) != GREY)
-    if gap:
-        faults.append("列の間に背景以外の画素が %d 個あります" % gap)
+    # Between the columns (400..480) and right of the receive column (880..1020)
+    # is background too, down to where the tiles and the corner mark begin.
+    for name, x0, x1 in (("列の間", 400, 480), ("受信列の右", 880, STRIP_W)):
+        stray = sum(1 for y in range(top, top + px(10300)) for x in range(left + px(x0) + 1, left + px(x1) - 1)
+                    if img.inside(x, y) and img.pixel(x, y) != GREY)
+        if stray:
+            faults.append("%sに背景以外の画素が %d 個あります" % (name, stray))
     checks = [("送信の札", 200, 10340, PINK), ("受信の札", 680, 10340, CYAN), ("橙の角", 1010, 10550, ORANGE)]
     for name, x_tw, y_tw, colour in checks:
         x, y = left + px(x_tw), top + px(y_tw)
