@@ -90,6 +90,41 @@ struct BindMount {
     }
 };
 
+bool writeTestFile(const QString& path, const QByteArray& bytes, bool executable = false)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return !executable || file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The client's own files in the test root, then its command line: one lease,
+// IPv4 only, our configuration, nothing of the system's touched but the lease.
+QStringList clientArguments(const QTemporaryDir& root, bool isc, const QString& leaseFolder)
+{
+    if (!isc) {
+        const QString config = root.filePath("dhcpcd.conf");
+        if (!writeTestFile(config, "option netbios_name_servers\n"))
+            return {};
+        return {"-B", "-1", "-4", "--noarp", "--noipv4ll", "-f", config, "-c", "/bin/true", kClientEnd};
+    }
+    const QString script = root.filePath("client-script");
+    const QString config = root.filePath("dhclient.conf");
+    const bool written =
+        writeTestFile(script,
+                      "#!/bin/sh\ncase \"$reason\" in\n"
+                      "PREINIT) ip link set \"$interface\" up ;;\n"
+                      "BOUND|RENEW|REBIND|REBOOT) ip addr add \"$new_ip_address/$new_subnet_mask\" dev \"$interface\" ;;\n"
+                      "esac\nexit 0\n",
+                      true) &&
+        writeTestFile(config, "request subnet-mask, broadcast-address, routers, netbios-name-servers;\n");
+    if (!written)
+        return {};
+    return {"-d", "-1", "-cf", config, "-sf", script, "-lf", leaseFolder + "/dhclient.leases",
+            "-pf", root.filePath("dhclient.pid"), kClientEnd};
+}
+
 }  // namespace
 
 class DhcpExchangeTest : public QObject {
@@ -197,31 +232,8 @@ void DhcpExchangeTest::leaseAsGranted()
     if (!leaseDir_->mounted && !isc)
         QSKIP("/var/lib/dhcpcd cannot be replaced in the test's mount namespace, and dhcpcd writes nowhere else");
 
-    QStringList args;
-    if (isc) {
-        QFile script(root_->filePath("client-script"));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\ncase \"$reason\" in\n"
-                     "PREINIT) ip link set \"$interface\" up ;;\n"
-                     "BOUND|RENEW|REBIND|REBOOT) ip addr add \"$new_ip_address/$new_subnet_mask\" dev \"$interface\" ;;\n"
-                     "esac\nexit 0\n");
-        script.close();
-        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QFile config(root_->filePath("dhclient.conf"));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("request subnet-mask, broadcast-address, routers, netbios-name-servers;\n");
-        config.close();
-        args = QStringList{"-d", "-1", "-cf", config.fileName(), "-sf", script.fileName(),
-                           "-lf", leaseFolder + "/dhclient.leases", "-pf", root_->filePath("dhclient.pid"),
-                           kClientEnd};
-    } else {
-        QFile config(root_->filePath("dhcpcd.conf"));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("option netbios_name_servers\n");
-        config.close();
-        args = QStringList{"-B", "-1", "-4", "--noarp", "--noipv4ll", "-f", config.fileName(), "-c", "/bin/true",
-                           kClientEnd};
-    }
+    const QStringList args = clientArguments(*root_, isc, leaseFolder);
+    QVERIFY2(!args.isEmpty(), "could not write the client's files");
 
     const LeaseSources files{root_->path(), QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"),
                                                                           QStringLiteral("nobus"))};

@@ -19,7 +19,8 @@ struct DhcpLease {
 // Asks the DHCP sources in order (NetworkManager over D-Bus, systemd-networkd,
 // ISC dhclient, dhcpcd) and returns the first that knows the interface. Runs
 // only when the adapter list loads; bounded in time (D-Bus 250 ms in all) and
-// in the bytes it reads. Never throws; a source it cannot read is skipped.
+// in the bytes it reads (64 KiB a file). Never throws; a source it cannot read
+// is skipped. dhcp_lease_sources.h has the same lookup with its sources given.
 std::optional<DhcpLease> findDhcpLease(int ifindex, const QString& ifname);
 
 }  // namespace netstat::linux_impl
