@@ -79,10 +79,10 @@ e2e_paint_desktop() {
     head -c 192 /dev/zero | tr '\0' '\200' >>"$tile"
     # display(1) exits 1 after setting the root background; the pixel check says whether it took.
     timeout 20 display -window root "$tile" >/dev/null 2>&1 || true
-    [ "$(xwincheck_pixel 0 0)" = 808080 ] || xs_fail "デスクトップを灰色にできません"
+    [ "$(e2e_screen_pixel 0 0)" = 808080 ] || xs_fail "デスクトップを灰色にできません"
 }
 
-xwincheck_pixel() {
+e2e_screen_pixel() {
     import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | head -n1
 }
 
