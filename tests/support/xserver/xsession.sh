@@ -5,7 +5,8 @@
 #   xs_start [--grey] [--size WxH] [--no-wm]
 #       Starts Xvfb on the first free display (-displayfd), exports DISPLAY and
 #       QT_QPA_PLATFORM=xcb, gives the session its own XDG_RUNTIME_DIR (so
-#       single-instance locks of parallel tests do not meet), starts openbox and waits until it manages the
+#       single-instance locks of parallel tests do not meet) and its own D-Bus
+#       session bus (DBUS_SESSION_BUS_ADDRESS), starts openbox and waits until it manages the
 #       screen. --grey paints the root window #808080 (a colour the tested
 #       windows do not use, so cut-out pixels are easy to tell). --size sets
 #       the screen (default 1024x768, 24 bit). Sets XS_DIR (a temporary folder
@@ -13,7 +14,8 @@
 #       with its own EXIT trap must call xs_stop from it.
 #       Returns 77 (CTest's skip code here) when Xvfb cannot start.
 #   xs_stop
-#       Ends every process xs_start or xs_spawn started and removes XS_DIR.
+#       Ends every process xs_start or xs_spawn started (those of xs_spawn
+#       first) and removes XS_DIR. Always returns 0.
 #   xs_spawn CMD [ARGS...]
 #       Runs CMD in the background inside the session; it is ended at stop.
 #       Sets XS_LAST_PID ("wait $XS_LAST_PID" gives its exit status).
@@ -53,15 +55,16 @@ _xs_kill_tree() {
 }
 
 # Programs first, so that none of them sees its X server vanish; then the
-# window manager and Xvfb (the first two entries).
+# session bus, the window manager and Xvfb.
 _xs_kill_all() {
     local pid programs
-    programs=$(_xs_pids | tail -n +3 | tac)
+    programs=$(tac "$XS_DIR/spawned" 2>/dev/null)
     for pid in $programs; do kill -TERM "$pid" 2>/dev/null; done
     for pid in $programs; do xs_wait_for 2 _xs_gone "$pid"; done
     for pid in $(_xs_pids | tac); do kill -TERM "$pid" 2>/dev/null; done
     sleep 0.2
     for pid in $(_xs_pids); do kill -KILL "$pid" 2>/dev/null; done
+    return 0
 }
 
 xs_wait_for() {
@@ -110,7 +113,9 @@ xs_start() {
     mkdir -m 700 "$XDG_RUNTIME_DIR"
 
     local script=$$ timeout=$XS_TIMEOUT dir=$XS_DIR
-    (   # guard: the hard time limit, and cleanup when the script dies without its trap
+    # The guard is started twice removed, so that it is no descendant of the
+    # script and outlives a runner that kills the script's whole process tree.
+    ( (   # guard: the hard time limit, and cleanup when the script dies without its trap
         trap - EXIT
         end=$((SECONDS + timeout))
         while kill -0 "$script" 2>/dev/null; do
@@ -126,9 +131,16 @@ xs_start() {
         for pid in $(cat "$dir/pids" 2>/dev/null); do kill -KILL "$pid" 2>/dev/null; done
         rm -rf "$dir"
     ) </dev/null >/dev/null &
-    echo $! >"$XS_DIR/guard"
-    disown $!
+    echo $! >"$dir/guard" )
 
+    # A session bus of its own, as every desktop has: without one, Qt's
+    # attempt to reach it leaks inside libdbus and the tests' leak check fails.
+    if command -v dbus-daemon >/dev/null; then
+        dbus-daemon --session --nofork --address="unix:path=$XS_DIR/bus" >/dev/null 2>&1 &
+        _xs_remember $!
+        disown $!
+        xs_wait_for 10 test -S "$XS_DIR/bus" && export DBUS_SESSION_BUS_ADDRESS="unix:path=$XS_DIR/bus"
+    fi
     if [ "$grey" = 1 ]; then
         xsetroot -solid '#808080' || xs_fail "xsetroot が失敗しました"
     fi
@@ -148,12 +160,14 @@ xs_stop() {
     kill -KILL "$(cat "$XS_DIR/guard")" 2>/dev/null
     rm -rf "$XS_DIR"
     XS_DIR=""
+    return 0
 }
 
 xs_spawn() {
     "$@" &
     XS_LAST_PID=$!
     _xs_remember "$XS_LAST_PID"
+    echo "$XS_LAST_PID" >>"$XS_DIR/spawned"
 }
 
 _xs_gone() { ! kill -0 "$1" 2>/dev/null; }
