@@ -154,6 +154,9 @@ void DhcpExchangeTest::initTestCase()
         QSKIP(qPrintable(QStringLiteral("no private network namespace: ") + netns::unavailableReason()));
     if (sbinTool(QStringLiteral("dnsmasq")).isEmpty())
         QSKIP("dnsmasq is not installed (package dnsmasq-base)");
+    // Our mounts must never reach the machine's own mount namespace.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        QSKIP("cannot make the test's mounts private");
     // The system's own NetworkManager and networkd files must not answer for our links.
     if (::mount("tmpfs", "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
         QSKIP("cannot lay a private /run over the system's in the test's mount namespace");
