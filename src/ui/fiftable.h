@@ -39,8 +39,8 @@ public:
         StoppedEarly,   // a step failed: strip and dialog are shown for the user to mend
     };
 
-    // The IP helper, AppState and the clock outlive the dialog. endProgram is
-    // passed to Form1 (tests end nothing); by default QCoreApplication::exit.
+    // The IP helper and AppState outlive the dialog. endProgram goes to Form1's
+    // exit command (tests end nothing); by default QCoreApplication::exit.
     fIfTable(netstat::IpHelper& ipHelper, AppState& state, Places places,
              std::function<void(int)> endProgram = {});
     ~fIfTable() override;

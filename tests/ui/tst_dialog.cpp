@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <cstring>
+
 using testsupport::makeRow;
 
 namespace {
@@ -38,6 +40,7 @@ private slots:
     void cancelRestoresApplied();
     void cancelAfterEmptyRefresh();
     void refreshReloadsAndEmpties();
+    void refreshThatFailsKeepsWhatLoaded();
     void adapterErrorIsModalBox();
     void userCloseOnlyHides();
     void programCloseGoesAhead();
@@ -170,6 +173,27 @@ void DialogTest::refreshReloadsAndEmpties()
     QVERIFY(d.isVisible());
     QCOMPARE(d.Combo1->text(), QStringLiteral("KB"));
     QCOMPARE(rig->ip.unscriptedCalls, 0);
+}
+
+// A chain whose link leaves the buffer ends the reload there: the list stays
+// empty with nothing selected, the applied adapter is kept, and the click returns.
+void DialogTest::refreshThatFailsKeepsWhatLoaded()
+{
+    auto rig = started();
+    fIfTable& d = *rig->dialog;
+    auto bytes = testsupport::adapterChainBytes({testsupport::makeAdapter("veth5")});
+    const std::uint32_t outside = 1u << 20;
+    std::memcpy(bytes.data(), &outside, sizeof outside);  // record 0's Next
+    const auto size = std::uint32_t(bytes.size());
+    rig->ip.adaptersAnswers.push_back({netstat::ERROR_BUFFER_OVERFLOW, size, {}});
+    rig->ip.adaptersAnswers.push_back({netstat::NO_ERROR, size, bytes});
+    QTest::mouseClick(d.Command3, Qt::LeftButton);
+    QCOMPARE(d.cboIfName->count(), 0);
+    QCOMPARE(d.cboIfName->text(), QString());
+    QCOMPARE(rig->state.ifName, QStringLiteral("veth0"));
+    QCOMPARE(rig->ip.ifTableSizesIn.size(), std::size_t{2});  // the table load did not run
+    d.tick();  // nothing selected: the tick stops before the counters
+    QVERIFY(d.getLabel->text().isEmpty());
 }
 
 // The adapter list's refusals are told in a modal box; the load goes on after it.
