@@ -59,10 +59,16 @@ esac
 before_listing=$(ls -A "$work")
 
 gone() { [ ! -e "/proc/$E2E_VELKARO_PID" ] || grep -q '^State:.*Z' "/proc/$E2E_VELKARO_PID/status"; }
+ended_cleanly() {  # exit status 0: no sanitizer report at exit either
+    wait "$E2E_VELKARO_PID"
+    local status=$?
+    [ "$status" = 0 ] || xs_fail "終了コード $status: $(tail -n 20 "$E2E_VELKARO_LOG")"
+}
 rb_menu x
 
 if [ "$CASE" = writable ]; then
     xs_wait_for 5 gone || xs_fail "終了しません"
+    ended_cleanly
     rb_message_box 1 >/dev/null && xs_fail "保存できたのにメッセージが出ました"
     ! grep -q note=old "$work/config.ini" || xs_fail "終了で config.ini が書かれていません"
     echo "PASS: 書ける場所では終了で保存し、何も尋ねません"
@@ -75,6 +81,7 @@ gone && xs_fail "メッセージを閉じる前に終了しました"
 echo "ok: 終了時のメッセージ ($(xdotool getwindowname "$box"))"
 xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
 xs_wait_for 5 gone || xs_fail "メッセージを閉じても終了しません"
+ended_cleanly
 
 cmp -s "$XS_DIR/config.before" "$work/config.ini" || xs_fail "元の config.ini が変わりました: $(od -c "$work/config.ini" | head)"
 [ "$(ls -A "$work")" = "$before_listing" ] || xs_fail "一時ファイルが残りました: $(ls -A "$work")"
