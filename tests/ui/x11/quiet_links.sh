@@ -4,7 +4,8 @@
 # traffic than a steady UDP stream of about 20 kB/s out of the first of them,
 # the adapter the meter watches. Ends the stream when the program ends and
 # returns its exit status. Addresses are from 192.0.2.0/24 and stay inside.
-#   quiet_links.sh PROGRAM [ARGS...]
+#   [QUIET_LINKS_STREAM=off] quiet_links.sh PROGRAM [ARGS...]
+# With QUIET_LINKS_STREAM=off nothing is sent: every counter stands still.
 set -u
 sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1 2>/dev/null
 ip link add vk0 type veth peer name vk1 || exit 70
@@ -19,7 +20,7 @@ program=$!
 trap 'kill -TERM "$program" 2>/dev/null' TERM INT
 payload=$(printf '%1000s' '')
 while kill -0 "$program" 2>/dev/null; do
-    echo "$payload" >/dev/udp/192.0.2.2/9 2>/dev/null
+    [ "${QUIET_LINKS_STREAM:-on}" = off ] || echo "$payload" >/dev/udp/192.0.2.2/9 2>/dev/null
     sleep 0.05
 done
 wait "$program"

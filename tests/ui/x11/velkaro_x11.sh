@@ -7,6 +7,8 @@
 #       pointer    cut pixels pass clicks to the window below; a tile swallows
 #                  a right click; a bar and the orange corner open the menu
 #       drag-exit  a drag moves the real window; exit from the menu writes config.ini
+#       idle       no traffic: both bars at height 0, so a click where a bar
+#                  stood reaches the window below and only the corner opens the menu
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../support/xserver/xsession.sh"
@@ -97,6 +99,22 @@ case_pointer() {
     kill "$xev_pid" 2>/dev/null
 }
 
+case_idle() {
+    QUIET_LINKS_STREAM=off start_velkaro
+    "$xwincheck" compare "$strip" --in "$send_tile" --in "$receive_tile" --in "$corner" \
+        --out "0,0,26,660" --out "32,0,27,660" || xs_fail "X のシェイプが描画内容と一致しません"
+    # The catcher comes after the check, which needs the grey root behind the strip.
+    xs_spawn xev -geometry 300x700+450+20 -event button >"$XS_DIR/xev.log"
+    xs_wait_window 10 --name "Event Tester" >/dev/null || xs_fail "xev が現れません"
+
+    click 3 13 662  # where the send bar stood before the first tick
+    xs_wait_for 3 grep -q ButtonPress "$XS_DIR/xev.log" || xs_fail "高さ 0 のバーの場所のクリックが下に届きません"
+    menu_closed || xs_fail "高さ 0 のバーの場所でメニューが開きました"
+    click 3 67 703
+    xs_wait_for 3 menu_open || xs_fail "オレンジの角の右クリックでメニューが開きません"
+    xdotool key Escape
+}
+
 case_drag_exit() {
     start_velkaro
     read -r sx sy < <(position "$strip")
@@ -123,6 +141,7 @@ case "$case" in
     shape) case_shape ;;
     pointer) case_pointer ;;
     drag-exit) case_drag_exit ;;
+    idle) case_idle ;;
     *) echo "unknown case $case" >&2; exit 2 ;;
 esac
 echo "PASS: velkaro_x11 $case"
