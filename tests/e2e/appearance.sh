@@ -14,8 +14,7 @@ e2e_enter_namespaces "$@"
 XS_TIMEOUT=90
 # shellcheck source=../support/xserver/xsession.sh
 source "$E2E_DIR/../support/xserver/xsession.sh"
-xs_start
-e2e_paint_desktop
+xs_start --grey
 e2e_make_link
 
 work=$XS_DIR/work

@@ -51,10 +51,9 @@ source "$E2E_DIR/e2e_common.sh"
 XS_TIMEOUT=90
 # shellcheck source=../support/xserver/xsession.sh
 source "$top/tests/support/xserver/xsession.sh"
-xs_start
+xs_start --grey
 # remove first: xs_stop may end the trap early under set -e.
 trap 'remove; xs_stop || true' EXIT
-e2e_paint_desktop
 
 home=$XS_DIR/home
 mkdir -p "$home/runtime"

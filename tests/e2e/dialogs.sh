@@ -16,8 +16,7 @@ e2e_enter_namespaces "$@"
 XS_TIMEOUT=100
 # shellcheck source=../support/xserver/xsession.sh
 source "$E2E_DIR/../support/xserver/xsession.sh"
-xs_start
-e2e_paint_desktop
+xs_start --grey
 e2e_make_link
 
 # start_idle DIR: the program in DIR, its strip on screen with both bars at 0.

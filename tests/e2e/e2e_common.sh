@@ -14,8 +14,6 @@
 #       finds. Sets E2E_PEER, the peer's holder process. Needs xs_start first.
 #   e2e_in_peer CMD [ARGS...]
 #       Runs CMD in the peer namespace.
-#   e2e_paint_desktop
-#       Paints the root window mid-grey (#808080) and checks that it took.
 #   e2e_start_velkaro WORKDIR
 #       Starts the program in WORKDIR (where it reads config.ini) with a home,
 #       runtime and configuration folder of its own, logs to WORKDIR/velkaro.log;
@@ -71,19 +69,6 @@ e2e_make_link() {
     e2e_in_peer ip addr add 192.0.2.2/24 dev vk1
     e2e_in_peer ip link set lo up
     e2e_in_peer ip link set vk1 up
-}
-
-e2e_paint_desktop() {
-    local tile="$XS_DIR/grey.ppm"
-    printf 'P6\n8 8\n255\n' >"$tile"
-    head -c 192 /dev/zero | tr '\0' '\200' >>"$tile"
-    # display(1) exits 1 after setting the root background; the pixel check says whether it took.
-    timeout 20 display -window root "$tile" >/dev/null 2>&1 || true
-    [ "$(e2e_screen_pixel 0 0)" = 808080 ] || xs_fail "デスクトップを灰色にできません"
-}
-
-e2e_screen_pixel() {
-    import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | head -n1
 }
 
 e2e_write_config() {
