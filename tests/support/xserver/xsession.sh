@@ -3,8 +3,8 @@
 # Source it from a bash test script; nothing runs until xs_start.
 #
 #   xs_start [--grey] [--size WxH] [--no-wm]
-#       Starts Xvfb on the first free display (-displayfd), exports DISPLAY and
-#       QT_QPA_PLATFORM=xcb, gives the session its own XDG_RUNTIME_DIR (so
+#       Starts Xvfb on a free display (drawn at random, see _xs_start_xvfb),
+#       exports DISPLAY and QT_QPA_PLATFORM=xcb, gives the session its own XDG_RUNTIME_DIR (so
 #       single-instance locks of parallel tests do not meet) and its own D-Bus
 #       session bus (DBUS_SESSION_BUS_ADDRESS), starts openbox and waits until it manages the
 #       screen. --grey paints the root window #808080 (a colour the tested
@@ -81,6 +81,30 @@ _xs_wm_ready() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
+# Xvfb's own choice of a free display trusts the pid in a lock file, which a
+# server in another pid namespace cannot see: it would take the display (and
+# its socket path) of a running session. So the number is drawn at random
+# from a wide range, skipping any with a lock file or socket, whoever owns it.
+_xs_start_xvfb() {
+    local try n
+    for try in 1 2 3 4 5; do
+        n=$((100 + RANDOM % 9000))
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        : >"$XS_DIR/display"
+        Xvfb ":$n" -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$XS_DIR/display" \
+            >"$XS_DIR/xvfb.log" 2>&1 &
+        local pid=$! wait=300
+        _xs_remember "$pid"
+        disown "$pid"
+        while [ $((wait -= 1)) -gt 0 ] && kill -0 "$pid" 2>/dev/null && ! grep -q . "$XS_DIR/display"; do
+            sleep 0.05
+        done
+        grep -q . "$XS_DIR/display" && return 0
+        kill -KILL "$pid" 2>/dev/null
+    done
+    return 1
+}
+
 xs_start() {
     local grey=0 wm=1 size=1024x768
     while [ $# -gt 0 ]; do
@@ -98,14 +122,7 @@ xs_start() {
     trap xs_stop EXIT
     trap 'exit 143' TERM INT HUP
 
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$XS_DIR/display" \
-        >"$XS_DIR/xvfb.log" 2>&1 &
-    _xs_remember $!
-    disown $!
-    if ! xs_wait_for 15 grep -q . "$XS_DIR/display"; then
-        cat "$XS_DIR/xvfb.log" >&2
-        xs_skip "Xvfb が起動しません"
-    fi
+    _xs_start_xvfb "$size" || { cat "$XS_DIR/xvfb.log" >&2; xs_skip "Xvfb が起動しません"; }
     export DISPLAY=":$(head -n1 "$XS_DIR/display")"
     export QT_QPA_PLATFORM=xcb
     unset WAYLAND_DISPLAY

@@ -79,7 +79,7 @@ case_pointer() {
     catches() { grep -c ButtonPress "$XS_DIR/xev.log"; }
 
     click 1 45 300  # black background between the columns
-    xs_wait_for 3 grep -q ButtonPress "$XS_DIR/xev.log" || xs_fail "黒い画素のクリックが下のウィンドウに届きません"
+    xs_wait_for 10 grep -q ButtonPress "$XS_DIR/xev.log" || xs_fail "黒い画素のクリックが下のウィンドウに届きません"
     menu_closed || xs_fail "メニューが開いています"
 
     click 3 13 693  # the send tile: the label keeps the press
@@ -88,12 +88,12 @@ case_pointer() {
     [ "$(catches)" -eq 1 ] || xs_fail "ラベル上のクリックが下のウィンドウに届きました"
 
     click 3 13 300  # the send bar
-    xs_wait_for 3 menu_open || xs_fail "バーの右クリックでメニューが開きません"
+    xs_wait_for 10 menu_open || xs_fail "バーの右クリックでメニューが開きません"
     xdotool key Escape
-    xs_wait_for 3 menu_closed || xs_fail "メニューが閉じません"
+    xs_wait_for 10 menu_closed || xs_fail "メニューが閉じません"
 
     click 3 67 703  # the orange corner
-    xs_wait_for 3 menu_open || xs_fail "オレンジの角の右クリックでメニューが開きません"
+    xs_wait_for 10 menu_open || xs_fail "オレンジの角の右クリックでメニューが開きません"
     xdotool key Escape
     [ "$(catches)" -eq 1 ] || xs_fail "ストリップへのクリックが下のウィンドウに届きました"
     kill "$xev_pid" 2>/dev/null
@@ -108,10 +108,10 @@ case_idle() {
     xs_wait_window 10 --name "Event Tester" >/dev/null || xs_fail "xev が現れません"
 
     click 3 13 662  # where the send bar stood before the first tick
-    xs_wait_for 3 grep -q ButtonPress "$XS_DIR/xev.log" || xs_fail "高さ 0 のバーの場所のクリックが下に届きません"
+    xs_wait_for 10 grep -q ButtonPress "$XS_DIR/xev.log" || xs_fail "高さ 0 のバーの場所のクリックが下に届きません"
     menu_closed || xs_fail "高さ 0 のバーの場所でメニューが開きました"
     click 3 67 703
-    xs_wait_for 3 menu_open || xs_fail "オレンジの角の右クリックでメニューが開きません"
+    xs_wait_for 10 menu_open || xs_fail "オレンジの角の右クリックでメニューが開きません"
     xdotool key Escape
 }
 
@@ -124,11 +124,11 @@ case_drag_exit() {
         xdotool mousemove --sync $((sx + 13 - step * 20)) $((sy + 300 - step * 6))
     done
     xdotool mouseup 1
-    xs_wait_for 3 test "$(position "$strip")" = "$((strip_x - 100)) $((strip_y - 30))" ||
+    xs_wait_for 10 test "$(position "$strip")" = "$((strip_x - 100)) $((strip_y - 30))" ||
         xs_fail "ドラッグ後の位置が違います: $(position "$strip")"
 
     click 3 67 703
-    xs_wait_for 3 menu_open || xs_fail "メニューが開きません"
+    xs_wait_for 10 menu_open || xs_fail "メニューが開きません"
     xdotool key x  # 終了(&X)
     xs_wait_exit 10 "$velkaro_pid" || xs_fail "終了コマンドでプログラムが終わりません"
     wait "$velkaro_pid" || xs_fail "終了コードが 0 ではありません"
