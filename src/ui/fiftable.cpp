@@ -150,9 +150,12 @@ void fIfTable::tick()
 void fIfTable::applyTick(const meter::TickResult& r)
 {
     using meter::TickStep;
+    // A box is rewritten when it differs, so typing is undone within a second;
+    // the same text again would only reset its cursor.
     if (r.ran(TickStep::Details))
         for (std::size_t i = 0; i < Text1.size(); ++i)
-            Text1[i]->setText(r.details[i]);
+            if (Text1[i]->text() != r.details[i])
+                Text1[i]->setText(r.details[i]);
     if (r.ran(TickStep::CounterTexts)) {
         getLabel->setText(r.getLabel);
         sendLabel->setText(r.sendLabel);
@@ -174,8 +177,7 @@ void fIfTable::applyTick(const meter::TickResult& r)
     if (r.ran(TickStep::SendPrevious))
         state_.prevSendBytes = r.prevSendBytes;
     // Shape before repaint: the strip's X shape must never lag its content.
-    if (r.ran(TickStep::ReceiveText))
-        form1_->contentChanged();
+    form1_->contentChanged();
 }
 
 void fIfTable::closeEvent(QCloseEvent* event)

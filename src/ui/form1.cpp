@@ -145,6 +145,7 @@ void Form1::ensureLoaded()
     makeTopmost();
     sendLabelUnit->setText(state_.sendUnit);
     getLabelUnit->setText(state_.getUnit);
+    contentDirty_ = true;
     contentChanged();
     timer1_.start(1000);
 }
@@ -176,48 +177,47 @@ void Form1::moveToTwips(float left, float top) { move(twipsToPixels(left), twips
 
 QPointF Form1::positionTwips() const { return pointToTwips(realWindowPosition(*this)); }
 
-void Form1::setGetUnitLabel(const QString& unit)
+void Form1::setLabelText(QLabel* label, const QString& text)
 {
     ensureLoaded();
-    getLabelUnit->setText(unit);
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    contentDirty_ = true;
 }
 
-void Form1::setSendUnitLabel(const QString& unit)
-{
-    ensureLoaded();
-    sendLabelUnit->setText(unit);
-}
-
-void Form1::setReceiveValue(const QString& text)
-{
-    ensureLoaded();
-    Label1->setText(text);
-}
-
-void Form1::setSendValue(const QString& text)
-{
-    ensureLoaded();
-    Label2->setText(text);
-}
+void Form1::setGetUnitLabel(const QString& unit) { setLabelText(getLabelUnit, unit); }
+void Form1::setSendUnitLabel(const QString& unit) { setLabelText(sendLabelUnit, unit); }
+void Form1::setReceiveValue(const QString& text) { setLabelText(Label1, text); }
+void Form1::setSendValue(const QString& text) { setLabelText(Label2, text); }
 
 void Form1::setReceiveBar(const meter::Bar& bar)
 {
     ensureLoaded();
+    if (bar == shape1Twips_)
+        return;
     shape1Twips_ = bar;
     placeBar(Shape1, kReceiveBarLeft, bar);
+    contentDirty_ = true;
 }
 
 void Form1::setSendBar(const meter::Bar& bar)
 {
     ensureLoaded();
+    if (bar == shape2Twips_)
+        return;
     shape2Twips_ = bar;
     placeBar(Shape2, kSendBarLeft, bar);
+    contentDirty_ = true;
 }
 
 void Form1::contentChanged()
 {
-    if (loaded_)
-        wm::updateColorKeyShape(this);
+    // An idle link shows the same texts second after second: no render then.
+    if (!loaded_ || !contentDirty_)
+        return;
+    contentDirty_ = false;
+    wm::updateColorKeyShape(this);
 }
 
 void Form1::showMeter()
@@ -225,6 +225,7 @@ void Form1::showMeter()
     ensureLoaded();
     show();
     // Children draw only once the window is shown: the shape made before lacks them.
+    contentDirty_ = true;
     contentChanged();
 }
 

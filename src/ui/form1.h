@@ -61,7 +61,8 @@ public:
     void setSendBar(const meter::Bar& bar);     // Shape2
     meter::Bar receiveBar() const { return shape1Twips_; }
     meter::Bar sendBar() const { return shape2Twips_; }
-    // Brings the colour-key shape in step after a batch of the setters above.
+    // Brings the colour-key shape in step after a batch of the setters above;
+    // does nothing when none of them changed anything.
     void contentChanged();
     void showMeter();
     void makeTopmost();
@@ -105,6 +106,7 @@ private:
     void buildControls();
     void buildMenu();
     void moveToTwips(float left, float top);
+    void setLabelText(QLabel* label, const QString& text);
 
     AppState& state_;
     fIfTable& dialog_;
@@ -112,6 +114,7 @@ private:
     QString configPath_;
     EndProgram endProgram_;
     bool loaded_ = false;
+    bool contentDirty_ = false;  // a setter changed what the strip shows since the last shape
     meter::Bar shape1Twips_{9840, 150};
     meter::Bar shape2Twips_{9840, 150};
     QPointer<Form2> form2_;
