@@ -6,6 +6,7 @@
 #include "startup_services.h"
 
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 
 #include <exception>
@@ -18,6 +19,21 @@ QSize primaryScreenSize()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().size() : QSize();
+}
+
+// Why the dialog opened by itself, and what the user can do about it.
+QString earlyStopNotice(int step)
+{
+    switch (step) {
+    case 3:
+        return QStringLiteral(u"設定ファイル config.ini を読み込めませんでした。\n"
+                              u"受信と送信の単位を選んで「設定」を押すと、ファイルを書き直します。");
+    case 5:
+        return QStringLiteral(u"設定ファイル config.ini の単位が B、KB、MB のどれでもありません。\n"
+                              u"受信と送信の単位を選んで「設定」を押してください。");
+    default:
+        return QStringLiteral(u"アダプタ情報を読み込めませんでした。「更新」を押すと読み込み直します。");
+    }
 }
 
 }  // namespace
@@ -90,4 +106,11 @@ void fIfTable::recoverFromEarlyStop(int step)
     show();
     raise();
     activateWindow();
+    // Not modal: the dialog behind it is where the user mends the settings.
+    auto* notice = new QMessageBox(QMessageBox::Warning, QStringLiteral("Velkaro"), earlyStopNotice(step),
+                                   QMessageBox::Ok, this);
+    notice->setObjectName(QStringLiteral("startupNotice"));
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setModal(false);
+    notice->show();
 }

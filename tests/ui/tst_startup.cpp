@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -123,6 +124,12 @@ void StartupTest::stopsEarly()
     QVERIFY(d.isVisible());
     QVERIFY(d.Timer1.isActive());
     QCOMPARE(rig.readConfig(), file);
+    // A notice says why, without blocking the dialog behind it.
+    auto* notice = d.findChild<QMessageBox*>(QStringLiteral("startupNotice"));
+    QVERIFY(notice && notice->isVisible());
+    QVERIFY(!notice->isModal());
+    QCOMPARE(notice->windowTitle(), QStringLiteral("Velkaro"));
+    QVERIFY(notice->text().contains(QStringLiteral("config.ini")));
 }
 
 void StartupTest::stoppedEarlyUserMendsAndApplies()
