@@ -15,10 +15,10 @@ using namespace ui;
 
 namespace {
 
-QSize primaryScreenSize()
+QRect primaryScreenGeometry()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().size() : QSize();
+    return screen ? screen->geometry() : QRect();
 }
 
 // Why the dialog opened by itself, and what the user can do about it.
@@ -65,7 +65,7 @@ void fIfTable::runStartupSteps(int& step)
         step = 4;
         state_.getUnit = QStringLiteral("KB");
         state_.sendUnit = QStringLiteral("KB");
-        const QPointF place = defaultMeterPosition(primaryScreenSize());
+        const QPointF place = defaultMeterPosition(primaryScreenGeometry());
         form1_->setWindowX(float(place.x()));
         form1_->setWindowY(float(place.y()));
     }
@@ -98,7 +98,7 @@ void fIfTable::recoverFromEarlyStop(int step)
         }
     }
     if (!form1_->isLoaded()) {
-        const QPointF place = defaultMeterPosition(primaryScreenSize());
+        const QPointF place = defaultMeterPosition(primaryScreenGeometry());
         form1_->setWindowX(float(place.x()));
         form1_->setWindowY(float(place.y()));
     }

@@ -16,11 +16,11 @@ bool configFileExists(const QString& directory)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-QPointF defaultMeterPosition(const QSize& screenPixels)
+QPointF defaultMeterPosition(const QRect& screenPixels)
 {
-    const float width = pixelsToTwips(screenPixels.width());
-    const float height = pixelsToTwips(screenPixels.height());
-    return QPointF(width - 1050, height - kMeterHeightTwips - 375);
+    const float right = pixelsToTwips(screenPixels.x() + screenPixels.width());
+    const float bottom = pixelsToTwips(screenPixels.y() + screenPixels.height());
+    return QPointF(right - 1050, bottom - kMeterHeightTwips - 375);
 }
 
 }  // namespace ui

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <QPointF>
-#include <QSize>
+#include <QRect>
 #include <QString>
 
 namespace ui {
@@ -15,9 +15,11 @@ inline constexpr int kMeterHeightTwips = 10560;
 // to one counts; a directory, a device or a dangling link does not). Never throws.
 bool configFileExists(const QString& directory);
 
-// The meter window's default top-left corner, in twips, for a primary screen of
-// the given whole size in device-independent pixels: 30 twips left of its right
-// edge and 375 twips above its bottom edge. May be negative on a low screen.
-QPointF defaultMeterPosition(const QSize& screenPixels);
+// The meter window's default top-left corner, in twips of the desktop, for the
+// primary screen's whole geometry in device-independent pixels: 30 twips left
+// of its right edge and 375 twips above its bottom edge. A primary screen that
+// is not the desktop's top-left one keeps the strip on it. May be negative on
+// a low screen.
+QPointF defaultMeterPosition(const QRect& screenPixels);
 
 }  // namespace ui

@@ -17,7 +17,7 @@ const QString kKbCaption = QStringLiteral(u"(0KB ～ 999KBでグラフ表示)");
 
 QPointF screenDefault()
 {
-    return ui::defaultMeterPosition(QGuiApplication::primaryScreen()->geometry().size());
+    return ui::defaultMeterPosition(QGuiApplication::primaryScreen()->geometry());
 }
 
 }  // namespace

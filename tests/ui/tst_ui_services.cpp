@@ -87,16 +87,18 @@ void UiServicesTest::listFreshHasNoSelection()
 
 void UiServicesTest::defaultPosition_data()
 {
-    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QRect>("screen");
     QTest::addColumn<QPointF>("expected");
-    QTest::newRow("1024x768") << QSize(1024, 768) << QPointF(14310, 585);
-    QTest::newRow("1920x1080") << QSize(1920, 1080) << QPointF(27750, 5265);
-    QTest::newRow("800x600 is above the top") << QSize(800, 600) << QPointF(10950, -1935);
+    QTest::newRow("1024x768") << QRect(0, 0, 1024, 768) << QPointF(14310, 585);
+    QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << QPointF(27750, 5265);
+    QTest::newRow("800x600 is above the top") << QRect(0, 0, 800, 600) << QPointF(10950, -1935);
+    QTest::newRow("primary right of another screen")
+        << QRect(1920, 0, 1280, 1024) << QPointF(3200 * 15 - 1050, 1024 * 15 - 10935);
 }
 
 void UiServicesTest::defaultPosition()
 {
-    QFETCH(QSize, screen);
+    QFETCH(QRect, screen);
     QFETCH(QPointF, expected);
     QCOMPARE(defaultMeterPosition(screen), expected);
 }
