@@ -1,11 +1,12 @@
 // One tick as the user sees it, on a real X server (run it through
 // run_bench_ui.sh): the sample, the core, the label and bar updates, the
 // strip's shape, the repaint, and a round trip so the server has drawn it.
+#include "color_key_region.h"
 #include "fiftable.h"
 #include "form1.h"
+#include "netstat/linux/linux_ip_helper.h"
 #include "scripted_ip_helper.h"
 #include "window_manager.h"
-#include "color_key_region.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,6 +49,7 @@ struct RunningProgram {
     QTemporaryDir dir;
     std::unique_ptr<fIfTable> dialog;
     std::uint32_t counter = 1000000;
+    unsigned step = 0;
 
     RunningProgram()
     {
@@ -66,7 +68,7 @@ struct RunningProgram {
     {
         static const std::uint32_t steps[] = {37000, 512000, 3000, 250000};
         if (changing)
-            counter += steps[counter % 4];
+            counter += steps[step++ % 4];
         ip.setEntry(makeRow(2, "enp3s0", counter, counter / 3));
     }
 };
@@ -90,6 +92,29 @@ void BM_FullTick(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FullTick)->ArgName("changing")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The same with this machine's own netlink answers for the first adapter: what
+// a user's tick costs. Back-to-back ticks see little traffic, so this is
+// mostly the steady case with the real sample.
+void BM_FullTickLinux(benchmark::State &state)
+{
+    netstat::linux_impl::LinuxIpHelper ip;
+    AppState appState;
+    QTemporaryDir dir;
+    fIfTable dialog(ip, appState, {dir.path(), dir.filePath("velkaro.lock")}, [](int) {});
+    if (dialog.Load() != fIfTable::Startup::Running) {
+        state.SkipWithError("start-up did not reach the running strip (no adapter?)");
+        return;
+    }
+    dialog.Timer1.stop();
+    settle(300);
+    for (auto _ : state) {
+        dialog.tick();
+        QCoreApplication::processEvents();
+        syncWithServer();
+    }
+}
+BENCHMARK(BM_FullTickLinux)->Unit(benchmark::kMicrosecond);
 
 // The shape alone: the strip rendered and scanned, the new shape sent.
 void BM_ShapeUpdate(benchmark::State &state)

@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstring>
 
 namespace wm {
 
@@ -48,13 +49,17 @@ std::vector<QRect> colorKeyRects(const QImage &image, QRgb key)
         return rects;
     // Both 32-bit RGB formats share the 0xAARRGGBB word; others are converted once.
     const bool direct = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
-                        || (image.format() == QImage::Format_ARGB32_Premultiplied);
+                        || image.format() == QImage::Format_ARGB32_Premultiplied;
     const QImage converted = direct ? QImage() : image.convertToFormat(QImage::Format_RGB32);
     const QImage &source = direct ? image : converted;
 
     std::vector<Run> band, row;
     int bandTop = 0;
+    const std::size_t rowBytes = std::size_t(source.width()) * sizeof(QRgb);
     for (int y = 0; y < source.height(); ++y) {
+        // A row equal to the one above has its runs; most rows of a strip do.
+        if (y > 0 && std::memcmp(source.constScanLine(y), source.constScanLine(y - 1), rowBytes) == 0)
+            continue;
         scanRow(reinterpret_cast<const QRgb *>(source.constScanLine(y)), source.width(), key, row);
         if (y > 0 && row == band)
             continue;
