@@ -115,15 +115,23 @@ case_idle() {
     xdotool key Escape
 }
 
+# drag X Y DX DY: a left-button drag from X, Y (strip coordinates) in five steps.
+drag() {
+    local step
+    xdotool mousemove --sync $((sx + $1)) $((sy + $2)) mousedown 1
+    for step in 1 2 3 4 5; do
+        xdotool mousemove --sync $((sx + $1 + step * $3 / 5)) $((sy + $2 + step * $4 / 5))
+    done
+    xdotool mouseup 1
+}
+
 case_drag_exit() {
     start_velkaro
     read -r sx sy < <(position "$strip")
-    # Press on the send bar and move in steps, as a hand would: 100 left, 30 up.
-    xdotool mousemove --sync $((sx + 13)) $((sy + 300)) mousedown 1
-    for step in 1 2 3 4 5; do
-        xdotool mousemove --sync $((sx + 13 - step * 20)) $((sy + 300 - step * 6))
-    done
-    xdotool mouseup 1
+    drag 13 693 -100 -30  # on the send tile: the label keeps the press, nothing moves
+    sleep 1
+    [ "$(position "$strip")" = "$strip_x $strip_y" ] || xs_fail "ラベルのドラッグで動きました: $(position "$strip")"
+    drag 13 300 -100 -30  # on the send bar, as a hand would: 100 left, 30 up
     xs_wait_for 10 test "$(position "$strip")" = "$((strip_x - 100)) $((strip_y - 30))" ||
         xs_fail "ドラッグ後の位置が違います: $(position "$strip")"
 
