@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstring>
+
 namespace wm {
 
 namespace {
@@ -17,6 +19,14 @@ const QRegion &nothingVisible()
 {
     static const QRegion outside(-1, -1, 1, 1);
     return outside;
+}
+
+// Byte equality: QImage's operator== compares RGB32 pixel by pixel, masking
+// alpha, at several times the cost; both images here come from one renderer.
+bool sameBits(const QImage &a, const QImage &b)
+{
+    return a.size() == b.size() && a.format() == b.format() && a.bytesPerLine() == b.bytesPerLine()
+           && std::memcmp(a.constBits(), b.constBits(), std::size_t(a.sizeInBytes())) == 0;
 }
 
 void applyShape(QWidget *window, WindowState &state, const QRegion &region)
@@ -118,7 +128,7 @@ void updateColorKeyShape(HWND hwnd)
     image.fill(Qt::black);
     hwnd->render(&image, QPoint(), QRegion(),
                  QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
-    if (state->shapeValid && image == state->lastImage)
+    if (state->shapeValid && sameBits(image, state->lastImage))
         return;
     const QRegion region = colorKeyRegion(image, state->colorKey);
     std::swap(state->lastImage, image);
