@@ -73,6 +73,26 @@ void placeBar(QWidget* bar, int left, const meter::Bar& twips)
     bar->setGeometry(twipsRect(left, twips.top, kBarWidth, twips.height));
 }
 
+// The popup menu's items are chosen with the left button only. Qt takes the
+// release of any button over an item, so the right press that opened the
+// menu, let go over "終了", would end the program.
+class LeftButtonChoice : public QObject {
+public:
+    explicit LeftButtonChoice(QMenu* menu) : QObject(menu), menu_(menu) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != menu_ || event->type() != QEvent::MouseButtonRelease)
+            return false;
+        const auto* release = static_cast<QMouseEvent*>(event);
+        return release->button() != Qt::LeftButton && menu_->actionAt(release->position().toPoint());
+    }
+
+private:
+    QMenu* menu_;
+};
+
 }  // namespace
 
 Form1::Form1(AppState& state, fIfTable& dialog, QTimer& timer1, QString configPath, EndProgram endProgram)
@@ -115,6 +135,7 @@ void Form1::buildMenu()
 {
     mnMenu = new QMenu(QStringLiteral(u"メニュー"), this);
     mnMenu->setObjectName(QStringLiteral("mnMenu"));
+    mnMenu->installEventFilter(new LeftButtonChoice(mnMenu));
     mnConfig = mnMenu->addAction(QStringLiteral(u"設定(&C)..."));
     mnbd1 = mnMenu->addSeparator();
     mnVersion = mnMenu->addAction(QStringLiteral(u"ﾊﾞｰｼﾞｮﾝ情報(&V)..."));

@@ -59,6 +59,8 @@ private slots:
     void dragMovesWithPointer();
     void pressOnLabelIsSwallowed_data();
     void pressOnLabelIsSwallowed();
+    void menuChoosesWithLeftButtonOnly_data();
+    void menuChoosesWithLeftButtonOnly();
     void settingsCommand_data();
     void settingsCommand();
     void versionBoxLifecycle();
@@ -225,6 +227,34 @@ void MeterWindowTest::pressOnLabelIsSwallowed()
     QCOMPARE(QPointF(m.dragX, m.dragY), QPointF(0, 0));
     QVERIFY(!m.mnMenu->isVisible());
     QCOMPARE(m.pos(), QPoint(300, 20));
+}
+
+void MeterWindowTest::menuChoosesWithLeftButtonOnly_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("left chooses") << int(Qt::LeftButton) << true;
+    QTest::newRow("right does not") << int(Qt::RightButton) << false;
+    QTest::newRow("middle does not") << int(Qt::MiddleButton) << false;
+}
+
+// The menu opens on a right press; letting that button go over an item (or
+// clicking one with it) must not run the item's command.
+void MeterWindowTest::menuChoosesWithLeftButtonOnly()
+{
+    QFETCH(int, button);
+    QFETCH(bool, chosen);
+    auto rig = started();
+    Form1& m = rig->meter();
+    QTest::mousePress(&m, Qt::RightButton, {}, pixels(1000, 10540));
+    QVERIFY(m.mnMenu->isVisible());
+    QSignalSpy triggered(m.mnVersion, &QAction::triggered);
+    const QPoint item = m.mnMenu->actionGeometry(m.mnVersion).center();
+    QTest::mouseClick(m.mnMenu, Qt::MouseButton(button), {}, item);
+    QCOMPARE(triggered.count(), chosen ? 1 : 0);
+    QCOMPARE(m.mnMenu->isVisible(), !chosen);
+    QCOMPARE(m.versionBox() != nullptr, chosen);
+    m.mnMenu->hide();
 }
 
 void MeterWindowTest::settingsCommand_data()
