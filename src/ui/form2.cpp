@@ -4,6 +4,7 @@
 
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -66,4 +67,14 @@ void Form2::load()
 {
     Label1->setText(QStringLiteral("Velkaro ver1.0"));
     sizeToText(Label1, twipsRect(1320, 240, 3165, 225), true);
+}
+
+void Form2::keyPressEvent(QKeyEvent* event)
+{
+    // "OK" is the only way the box hides itself; Esc is bound to nothing.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

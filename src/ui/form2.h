@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -19,6 +20,9 @@ public:
     QLabel* Label1;
     QLabel* Label2;
     QPushButton* Command1;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void load();

@@ -313,7 +313,9 @@ void MeterWindowTest::versionBoxLifecycle()
     QCOMPARE(box->Picture1->pixmap().size(), QSize(32, 32));
     QVERIFY(box->Command1->isDefault());
 
-    // Enter presses OK: hidden, still the same box.
+    // Esc is bound to nothing; Enter presses OK: hidden, still the same box.
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(box && box->isVisible());
     QTest::keyClick(box, Qt::Key_Return);
     QVERIFY(box && !box->isVisible());
     m.mnVersion->trigger();
