@@ -52,7 +52,7 @@ echo "ok: 通信中のバー $(python3 "$E2E_DIR/strip.py" bars "$XS_DIR/zero-ch
 
 # Unplug: both values 0.00 and both bars 0 within two ticks (plus a screenshot's time).
 ip link del vk0 || xs_fail "vk0 を消せません"
-xs_wait_for 3 rb_strip_zero || xs_fail "アダプタを抜いて 2 秒たっても 0.00 になりません"
+rb_within_ms 2400 rb_strip_zero || xs_fail "アダプタを抜いて 2 回の更新のうちに 0.00 になりません"
 sleep 1.1
 e2e_alive
 rb_strip_zero || xs_fail "アダプタを抜いたあと 0.00 のままになりません"

@@ -11,6 +11,8 @@
 #                              titled Velkaro that is not the strip); prints its id
 #   rb_strip_zero              true when both bars are at 0 and both value texts
 #                              look as in $RB_ZERO (a picture taken at "0.00")
+#   rb_within_ms MS CMD...     retries CMD until it succeeds; false once MS
+#                              milliseconds have passed since the call
 
 RB_DIR=${RB_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}
 RB_STRIP_SIZE="68x704"
@@ -52,6 +54,14 @@ rb_message_box() {
         sleep 0.1
     done
     return 1
+}
+
+rb_within_ms() {
+    local deadline=$(( $(date +%s%N) / 1000000 + $1 )); shift
+    until "$@" >/dev/null 2>&1; do
+        [ $(( $(date +%s%N) / 1000000 )) -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
 }
 
 rb_strip_zero() {
