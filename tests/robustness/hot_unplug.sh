@@ -19,8 +19,7 @@ XS_TIMEOUT=110
 source "$RB_DIR/../support/xserver/xsession.sh"
 # shellcheck source=robust_common.sh
 source "$RB_DIR/robust_common.sh"
-xs_start
-e2e_paint_desktop
+xs_start --grey
 e2e_make_link
 
 work=$XS_DIR/work

@@ -3,9 +3,8 @@
 # X session: working the strip's menu and the dialog as a user would.
 #
 #   rb_shot FILE               screenshot of the whole screen (8-bit PPM)
-#   rb_menu KEY                right press on the strip's corner mark, then the
-#                              menu item's access key (c settings, v version, x exit)
-#   rb_open_settings           rb_menu c, and waits for the dialog; sets RB_DIALOG
+#   rb_open_settings           the menu's settings item; waits for the dialog, sets RB_DIALOG
+#   rb_menu_exit DONE          the menu's exit item, retried until DONE (a command) holds
 #   rb_click_dialog X Y        left click at X, Y twips of the dialog's client area
 #   rb_message_box SECONDS     waits for a message box of the program (a window
 #                              titled Velkaro that is not the strip); prints its id
@@ -19,20 +18,26 @@ RB_STRIP_SIZE="68x704"
 
 rb_shot() { import -window root -depth 8 "$1" 2>/dev/null; }
 
-rb_menu() {
-    local shot="$XS_DIR/menu.ppm" place
-    rb_shot "$shot" || xs_fail "画面を撮れません"
-    place=$(python3 "$RB_DIR/strip_read.py" corner "$shot") || xs_fail "帯の橙の角が見つかりません"
-    # shellcheck disable=SC2086
-    xdotool mousemove $place click 3
-    sleep 0.5  # the popup takes the keyboard once it is mapped
-    xdotool key "$1"
+rb_open_settings() {
+    rb_shot "$XS_DIR/menu.ppm" || xs_fail "画面を撮れません"
+    RB_DIALOG=$(e2e_open_from_menu "$XS_DIR/menu.ppm" c '通信詳細')
+    sleep 0.3
 }
 
-rb_open_settings() {
-    rb_menu c
-    RB_DIALOG=$(xs_wait_window 10 --name '通信詳細') || xs_fail "設定ダイアログが開きません"
-    sleep 0.3
+rb_menu_exit() {
+    local place try
+    rb_shot "$XS_DIR/menu.ppm" || xs_fail "画面を撮れません"
+    place=$(python3 "$RB_DIR/strip_read.py" corner "$XS_DIR/menu.ppm") || xs_fail "帯の橙の角が見つかりません"
+    # A slow program (sanitizers) may not have its menu up when the key comes: retry.
+    for try in 1 2 3; do
+        # shellcheck disable=SC2086
+        xdotool mousemove $place click 3
+        sleep "$try"
+        xdotool key x
+        xs_wait_for $((try * 4)) "$@" && return 0
+        xdotool key Escape
+    done
+    xs_fail "メニューの終了が効きません"
 }
 
 rb_click_dialog() {
@@ -42,7 +47,7 @@ rb_click_dialog() {
 _rb_size() { xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/.*Geometry: //p'; }
 
 rb_message_box() {
-    local tries=$(($1 * 10)) id
+    local tries=$(($1 * 10 + 1)) id  # one look at least
     while [ "$tries" -gt 0 ]; do
         for id in $(xdotool search --onlyvisible --name '^Velkaro$' 2>/dev/null); do
             if [ "$(_rb_size "$id")" != "$RB_STRIP_SIZE" ]; then

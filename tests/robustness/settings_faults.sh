@@ -19,8 +19,7 @@ XS_TIMEOUT=100
 source "$RB_DIR/../support/xserver/xsession.sh"
 # shellcheck source=robust_common.sh
 source "$RB_DIR/robust_common.sh"
-xs_start
-e2e_paint_desktop
+xs_start --grey
 e2e_make_link
 
 work=$XS_DIR/work
@@ -59,12 +58,13 @@ esac
 before_listing=$(ls -A "$work")
 
 gone() { [ ! -e "/proc/$E2E_VELKARO_PID" ] || grep -q '^State:.*Z' "/proc/$E2E_VELKARO_PID/status"; }
+answered() { gone || rb_message_box 0 >/dev/null; }  # it ended, or it is telling the user
 ended_cleanly() {  # exit status 0: no sanitizer report at exit either
     wait "$E2E_VELKARO_PID"
     local status=$?
     [ "$status" = 0 ] || xs_fail "終了コード $status: $(tail -n 20 "$E2E_VELKARO_LOG")"
 }
-rb_menu x
+rb_menu_exit answered
 
 if [ "$CASE" = writable ]; then
     xs_wait_for 5 gone || xs_fail "終了しません"
