@@ -27,6 +27,8 @@ mkdir -p "$work" || xs_fail "作業フォルダを作れません"
 if [ "$CASE" = full-fs ]; then
     # A disk of its own, small enough to fill at once (the mount namespace is ours).
     mount -t tmpfs -o size=256k,mode=0755 tmpfs "$work" || xs_skip "tmpfs をマウントできません"
+    # Unmounted before the session folder goes, or its removal stops at the mount point.
+    trap 'umount "$work" 2>/dev/null; xs_stop' EXIT
 fi
 
 # The old file holds a line the program never writes, so any save would show.
