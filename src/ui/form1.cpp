@@ -166,6 +166,7 @@ void Form1::ensureLoaded()
     makeTopmost();
     sendLabelUnit->setText(state_.sendUnit);
     getLabelUnit->setText(state_.getUnit);
+    dirty_ = rect();
     contentDirty_ = true;
     contentChanged();
     timer1_.start(1000);
@@ -204,6 +205,7 @@ void Form1::setLabelText(QLabel* label, const QString& text)
     if (label->text() == text)
         return;
     label->setText(text);
+    dirty_ += label->geometry();
     contentDirty_ = true;
 }
 
@@ -218,7 +220,9 @@ void Form1::setReceiveBar(const meter::Bar& bar)
     if (bar == shape1Twips_)
         return;
     shape1Twips_ = bar;
+    const QRect before = Shape1->geometry();
     placeBar(Shape1, kReceiveBarLeft, bar);
+    dirty_ += QRegion(before) ^ QRegion(Shape1->geometry());
     contentDirty_ = true;
 }
 
@@ -228,7 +232,9 @@ void Form1::setSendBar(const meter::Bar& bar)
     if (bar == shape2Twips_)
         return;
     shape2Twips_ = bar;
+    const QRect before = Shape2->geometry();
     placeBar(Shape2, kSendBarLeft, bar);
+    dirty_ += QRegion(before) ^ QRegion(Shape2->geometry());
     contentDirty_ = true;
 }
 
@@ -238,7 +244,13 @@ void Form1::contentChanged()
     if (!loaded_ || !contentDirty_)
         return;
     contentDirty_ = false;
-    wm::updateColorKeyShape(this);
+    // A tick redraws a label or two and the bars' edges: only those are
+    // rendered and scanned again. Nothing recorded means the whole window.
+    if (dirty_.isEmpty() || dirty_ == QRegion(rect()))
+        wm::updateColorKeyShape(this);
+    else
+        wm::updateColorKeyShape(this, dirty_);
+    dirty_ = QRegion();
 }
 
 void Form1::showMeter()
@@ -246,6 +258,7 @@ void Form1::showMeter()
     ensureLoaded();
     show();
     // Children draw only once the window is shown: the shape made before lacks them.
+    dirty_ = rect();
     contentDirty_ = true;
     contentChanged();
 }

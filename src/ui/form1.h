@@ -12,6 +12,7 @@
 #include "settings/config_file.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -114,6 +115,7 @@ private:
     QString configPath_;
     EndProgram endProgram_;
     bool loaded_ = false;
+    QRegion dirty_;  // what changed since the last shape update, pixels
     bool contentDirty_ = false;  // a setter changed what the strip shows since the last shape
     meter::Bar shape1Twips_{9840, 150};
     meter::Bar shape2Twips_{9840, 150};

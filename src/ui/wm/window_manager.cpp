@@ -137,6 +137,34 @@ void updateColorKeyShape(HWND hwnd)
         applyShape(hwnd, *state, region);
 }
 
+void updateColorKeyShape(HWND hwnd, const QRegion &changed)
+{
+    WindowState *state = WindowState::find(hwnd);
+    if (!state || !state->colorKeyed)
+        return;
+    if (!state->shapeValid || hwnd->mask().isEmpty()) {
+        updateColorKeyShape(hwnd);
+        return;
+    }
+    // The whole-window picture no longer matches once a part is redrawn; it
+    // also holds a window-sized image for nothing.
+    state->lastImage = QImage();
+    QRegion region = state->lastRegion;
+    for (const QRect &rect : changed & QRegion(hwnd->rect())) {
+        QImage &part = state->scratch;
+        if (part.width() < rect.width() || part.height() < rect.height())
+            part = QImage(rect.size().expandedTo(part.size()), QImage::Format_RGB32);
+        QImage view(part.bits(), rect.width(), rect.height(), part.bytesPerLine(), QImage::Format_RGB32);
+        view.fill(Qt::black);
+        hwnd->render(&view, QPoint(), QRegion(rect),
+                     QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+        region -= QRegion(rect);
+        region += colorKeyRegion(view, state->colorKey).translated(rect.topLeft());
+    }
+    if (region != state->lastRegion)
+        applyShape(hwnd, *state, region);
+}
+
 void setSkipTaskbar(HWND hwnd)
 {
     if (!hwnd || !x11::available())

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class QWidget;
+class QRegion;
 
 namespace wm {
 
@@ -41,6 +42,9 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, std
 // repaint; it does nothing when the content has not changed since the last
 // call, or when the window is not colour-keyed.
 void updateColorKeyShape(HWND hwnd);
+// The same when only the pixels in changed (window coordinates) may differ
+// from the last call: only those are rendered and scanned.
+void updateColorKeyShape(HWND hwnd, const QRegion& changed);
 
 // Marks the created, unmapped window as no taskbar and no pager entry
 // (_NET_WM_STATE_SKIP_TASKBAR, _SKIP_PAGER). Does nothing off X11.

@@ -41,6 +41,7 @@ class TestWindowManager : public QObject {
 private slots:
     void styleAndAttributeResults();
     void maskFollowsContent();
+    void changedPartsOnlyGiveTheFullShape();
     void allKeyColourCutsEverything();
     void droppingTheLayeredStyleShowsTheWholeWindow();
     void topmostKeepsAShownWindowShown();
@@ -69,6 +70,26 @@ void TestWindowManager::maskFollowsContent()
     // Another key colour: the red goes, the black stays.
     QVERIFY(wm::SetLayeredWindowAttributes(&w.window, 0x000000FF, 0, wm::LWA_COLORKEY));
     QVERIFY(sameArea(w.window.mask(), QRegion(0, 0, 40, 40) - QRegion(5, 20, 30, 15)));
+}
+
+void TestWindowManager::changedPartsOnlyGiveTheFullShape()
+{
+    KeyedWindow w;
+    w.makeKeyed();
+    QWidget *second = new QWidget(&w.window);
+    second->setAutoFillBackground(true);
+    second->setPalette(QPalette(Qt::blue));
+    second->setGeometry(25, 5, 8, 8);
+    wm::updateColorKeyShape(&w.window);
+    // The bar shrinks and moves down, the blue block stays: only the bar's old
+    // and new places are redrawn, and the shape must equal a full scan's.
+    const QRect before = w.bar->geometry();
+    w.bar->setGeometry(10, 30, 5, 3);
+    wm::updateColorKeyShape(&w.window, QRegion(before) ^ QRegion(w.bar->geometry()));
+    QVERIFY(sameArea(w.window.mask(), QRegion(10, 30, 5, 3) + QRegion(25, 5, 8, 8)));
+    // A full scan after the partial one still agrees.
+    wm::updateColorKeyShape(&w.window);
+    QVERIFY(sameArea(w.window.mask(), QRegion(10, 30, 5, 3) + QRegion(25, 5, 8, 8)));
 }
 
 void TestWindowManager::allKeyColourCutsEverything()
