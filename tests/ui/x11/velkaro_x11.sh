@@ -47,6 +47,11 @@ position() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'
 }
 
+# strip_at X Y: the strip stands there now (read afresh on every call, so a wait can poll it).
+strip_at() {
+    [ "$(position "$strip")" = "$1 $2" ]
+}
+
 click() {  # click BUTTON X Y, in the strip's coordinates
     read -r sx sy < <(position "$strip")
     xdotool mousemove --sync $((sx + $2)) $((sy + $3)) click "$1"
@@ -132,7 +137,7 @@ case_drag_exit() {
     sleep 1
     [ "$(position "$strip")" = "$strip_x $strip_y" ] || xs_fail "ラベルのドラッグで動きました: $(position "$strip")"
     drag 13 300 -100 -30  # on the send bar, as a hand would: 100 left, 30 up
-    xs_wait_for 10 test "$(position "$strip")" = "$((strip_x - 100)) $((strip_y - 30))" ||
+    xs_wait_for 10 strip_at $((strip_x - 100)) $((strip_y - 30)) ||
         xs_fail "ドラッグ後の位置が違います: $(position "$strip")"
 
     click 3 67 703
