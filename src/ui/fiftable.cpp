@@ -198,6 +198,7 @@ void fIfTable::showEvent(QShowEvent* event)
     // the control the user left.
     if (!focusWidget())
         Combo1->setFocus(Qt::OtherFocusReason);
+    fitPendingLabels(this);
     QDialog::showEvent(event);
 }
 

@@ -240,16 +240,20 @@ void Form1::setSendBar(const meter::Bar& bar)
 
 void Form1::contentChanged()
 {
-    // An idle link shows the same texts second after second: no render then.
+    // An idle link shows the same texts second after second: nothing to do then.
     if (!loaded_ || !contentDirty_)
         return;
     contentDirty_ = false;
-    // A tick redraws a label or two and the bars' edges: only those are
-    // rendered and scanned again. Nothing recorded means the whole window.
-    if (dirty_.isEmpty() || dirty_ == QRegion(rect()))
-        wm::updateColorKeyShape(this);
-    else
-        wm::updateColorKeyShape(this, dirty_);
+    // A shown strip takes its shape from Qt's own paint of what changed (the
+    // window-manager layer follows its paints). A hidden one is never painted,
+    // so the changed parts are rendered for the shape here; nothing recorded
+    // means the whole window.
+    if (!isVisible()) {
+        if (dirty_.isEmpty() || dirty_ == QRegion(rect()))
+            wm::updateColorKeyShape(this);
+        else
+            wm::updateColorKeyShape(this, dirty_);
+    }
     dirty_ = QRegion();
 }
 

@@ -1,6 +1,7 @@
 #include "sized_label.h"
 
 #include <QLabel>
+#include <QWidget>
 #include <QVariant>
 
 #include <algorithm>
@@ -10,6 +11,7 @@ namespace ui {
 namespace {
 
 const char kDesigned[] = "velkaroDesignedRect";
+const char kFitPending[] = "velkaroFitPending";
 
 void fitToText(QLabel* label)
 {
@@ -36,7 +38,23 @@ void setSizedText(QLabel* label, const QString& text)
     if (label->text() == text)
         return;  // every tick writes the value labels, mostly with the same text
     label->setText(text);
-    fitToText(label);
+    // Measuring the text lays it out: a hidden dialog's labels, rewritten
+    // every second, are measured when the dialog is shown.
+    if (label->isVisible()) {
+        fitToText(label);
+    } else if (!label->property(kFitPending).toBool()) {
+        label->setProperty(kFitPending, true);
+    }
+}
+
+void fitPendingLabels(QWidget* window)
+{
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->property(kFitPending).toBool()) {
+            label->setProperty(kFitPending, false);
+            fitToText(label);
+        }
+    }
 }
 
 }  // namespace ui

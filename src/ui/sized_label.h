@@ -7,12 +7,16 @@
 #include <QString>
 
 class QLabel;
+class QWidget;
 
 namespace ui {
 
 // Remembers the designed rectangle (pixels) and sizes the label to its text.
 void makeSizedToText(QLabel* label, const QRect& designed);
-// Sets the text and sizes the label again around the remembered rectangle.
+// Sets the text and sizes the label again around the remembered rectangle;
+// a hidden label is sized by fitPendingLabels before its window shows.
 void setSizedText(QLabel* label, const QString& text);
+// Sizes the labels of window whose text changed while they were hidden.
+void fitPendingLabels(QWidget* window);
 
 }  // namespace ui

@@ -1,13 +1,17 @@
 #include "window_manager.h"
 
 #include "color_key_region.h"
+#include "color_key_rows.h"
 #include "window_state.h"
 #include "x11_net_wm_state.h"
+#include "x11_shape.h"
 
+#include <QBackingStore>
 #include <QWidget>
 #include <QWindow>
 
 #include <cstring>
+#include <utility>
 
 namespace wm {
 
@@ -32,17 +36,62 @@ bool sameBits(const QImage &a, const QImage &b)
 void applyShape(QWidget *window, WindowState &state, const QRegion &region)
 {
     state.lastRegion = region;
+    if (const unsigned shaped = x11::setBoundingShape(window, region)) {
+        if (state.shapedWindow != shaped)
+            x11::forgetShape(state.shapedWindow);
+        state.shapedWindow = shaped;
+        return;
+    }
     window->setMask(region.isEmpty() ? nothingVisible() : region);
+}
+
+// False when the window shows whole although keyed: never shaped yet, or Qt
+// re-created the native window (a new X window has no shape) or dropped the mask.
+bool shapeInPlace(const QWidget *window, const WindowState &state)
+{
+    if (state.shapedWindow)
+        return state.shapedWindow == x11::currentWindow(window);
+    return !window->mask().isEmpty();
 }
 
 void dropColorKey(QWidget *window, WindowState &state)
 {
-    if (state.colorKeyed)
+    if (state.colorKeyed) {
+        x11::clearBoundingShape(window, state.shapedWindow);
         window->clearMask();
+    }
+    state.shapedWindow = 0;
     state.colorKeyed = false;
     state.shapeValid = false;
     state.lastImage = QImage();
     state.lastRegion = QRegion();
+    state.rows.clear();
+}
+
+// Renders the window's own picture of area (all of it when empty) at the
+// image's origin. IgnoreMask: parts cut last time must be drawn too, or they
+// could never come back.
+void renderInto(QWidget *window, WindowState &state, QImage &image, const QRegion &area)
+{
+    state.rows.clear();  // the shape is now taken from this image, not the store
+    const bool wasRendering = std::exchange(state.rendering, true);
+    window->render(&image, QPoint(), area,
+                   QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    state.rendering = wasRendering;
+}
+
+// The window's backing store as an image in window pixels, or null when it
+// has none or scales (device and logical pixels differ).
+const QImage *backingImage(QWidget *window)
+{
+    QBackingStore *store = window->backingStore();
+    QPaintDevice *device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image || window->devicePixelRatioF() != 1.0)
+        return nullptr;
+    const auto *image = static_cast<const QImage *>(device);
+    if (image->width() < window->width() || image->height() < window->height() || image->depth() != 32)
+        return nullptr;
+    return image;
 }
 
 void keepAbove(QWidget *window)
@@ -92,6 +141,7 @@ bool SetLayeredWindowAttributes(HWND hwnd, std::uint32_t crKey, std::uint8_t alp
         state->shapeValid = false;
     state->colorKeyed = true;
     state->colorKey = key;
+    state->followPaints();
     updateColorKeyShape(hwnd);
     return true;
 }
@@ -120,20 +170,18 @@ void updateColorKeyShape(HWND hwnd)
     if (!state || !state->colorKeyed)
         return;
     // Rendered at one image pixel per logical pixel, so the region is in the
-    // widget's own coordinates whatever the screen's scale. IgnoreMask: the
-    // parts cut last time must be drawn too, or they could never come back.
+    // widget's own coordinates whatever the screen's scale.
     QImage &image = state->scratch;
     if (image.size() != hwnd->size())
         image = QImage(hwnd->size(), QImage::Format_RGB32);
     image.fill(Qt::black);
-    hwnd->render(&image, QPoint(), QRegion(),
-                 QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    renderInto(hwnd, *state, image, QRegion());
     if (state->shapeValid && sameBits(image, state->lastImage))
         return;
     const QRegion region = colorKeyRegion(image, state->colorKey);
     std::swap(state->lastImage, image);
     state->shapeValid = true;
-    if (region != state->lastRegion || hwnd->mask().isEmpty())
+    if (region != state->lastRegion || !shapeInPlace(hwnd, *state))
         applyShape(hwnd, *state, region);
 }
 
@@ -142,7 +190,7 @@ void updateColorKeyShape(HWND hwnd, const QRegion &changed)
     WindowState *state = WindowState::find(hwnd);
     if (!state || !state->colorKeyed)
         return;
-    if (!state->shapeValid || hwnd->mask().isEmpty()) {
+    if (!state->shapeValid || !shapeInPlace(hwnd, *state)) {
         updateColorKeyShape(hwnd);
         return;
     }
@@ -156,11 +204,37 @@ void updateColorKeyShape(HWND hwnd, const QRegion &changed)
             part = QImage(rect.size().expandedTo(part.size()), QImage::Format_RGB32);
         QImage view(part.bits(), rect.width(), rect.height(), part.bytesPerLine(), QImage::Format_RGB32);
         view.fill(Qt::black);
-        hwnd->render(&view, QPoint(), QRegion(rect),
-                     QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+        renderInto(hwnd, *state, view, QRegion(rect));
         region -= QRegion(rect);
         region += colorKeyRegion(view, state->colorKey).translated(rect.topLeft());
     }
+    if (region != state->lastRegion)
+        applyShape(hwnd, *state, region);
+}
+
+void updateColorKeyShapeFromPaint(HWND hwnd, const QRegion &painted)
+{
+    WindowState *state = WindowState::find(hwnd);
+    if (!state || !state->colorKeyed || painted.isEmpty())
+        return;
+    const QImage *store = backingImage(hwnd);
+    if (!store || !state->shapeValid || !shapeInPlace(hwnd, *state)) {
+        updateColorKeyShape(hwnd, painted);
+        return;
+    }
+    state->lastImage = QImage();
+    // The window's part of the store, read in place.
+    const QImage image(store->constBits(), hwnd->width(), hwnd->height(), store->bytesPerLine(), store->format());
+    ColorKeyRows &rows = state->rows;
+    if (rows.isEmpty()) {
+        rows.scan(image, state->colorKey, 0, image.height());
+    } else {
+        for (const QRect &rect : painted)
+            rows.scan(image, state->colorKey, rect.top(), rect.bottom() + 1);
+    }
+    const std::vector<QRect> rects = rows.rects();
+    QRegion region;
+    region.setRects(rects.data(), int(rects.size()));
     if (region != state->lastRegion)
         applyShape(hwnd, *state, region);
 }

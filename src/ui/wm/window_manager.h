@@ -46,6 +46,12 @@ void updateColorKeyShape(HWND hwnd);
 // from the last call: only those are rendered and scanned.
 void updateColorKeyShape(HWND hwnd, const QRegion& changed);
 
+// The same after Qt painted the window's backing store in painted (window
+// coordinates): the shape is read from the pixels just painted, so nothing is
+// rendered twice. A colour-keyed window calls it by itself after each paint;
+// the new pixels are then exposed once more and flushed again from the store.
+void updateColorKeyShapeFromPaint(HWND hwnd, const QRegion& painted);
+
 // Marks the created, unmapped window as no taskbar and no pager entry
 // (_NET_WM_STATE_SKIP_TASKBAR, _SKIP_PAGER). Does nothing off X11.
 void setSkipTaskbar(HWND hwnd);

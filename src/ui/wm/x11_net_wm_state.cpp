@@ -1,11 +1,8 @@
 #include "x11_net_wm_state.h"
 
-#include <QGuiApplication>
-#include <QHash>
-#include <QWidget>
-#include <QWindow>
+#include "x11_connection.h"
 
-#include <xcb/xcb.h>
+#include <QHash>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,12 +12,6 @@
 namespace wm::x11 {
 
 namespace {
-
-xcb_connection_t *connection()
-{
-    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 // Atoms live as long as the server; one round trip per name and process.
 xcb_atom_t atom(xcb_connection_t *c, const QByteArray &name)
@@ -35,13 +26,6 @@ xcb_atom_t atom(xcb_connection_t *c, const QByteArray &name)
     if (value != xcb_atom_t(XCB_ATOM_NONE))
         cache.insert(name, value);
     return value;
-}
-
-xcb_window_t nativeWindow(const QWidget *widget)
-{
-    if (!widget || !widget->windowHandle())
-        return xcb_window_t(XCB_WINDOW_NONE);
-    return xcb_window_t(widget->windowHandle()->winId());
 }
 
 std::vector<xcb_atom_t> readAtoms(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property)

@@ -1,0 +1,37 @@
+// A window's colour-key shape kept row by row, so a repaint of a few rows
+// rescans only those and the shape is rebuilt without region arithmetic.
+#pragma once
+
+#include <QRect>
+#include <QRgb>
+
+#include <vector>
+
+class QImage;
+
+namespace wm {
+
+class ColorKeyRows {
+public:
+    // Rescans rows [top, bottom) of image, full width, and takes the image's
+    // height as the window's. Pixels whose RGB is not exactly key are kept;
+    // a 32-bit RGB image is read in place, others are converted first.
+    void scan(const QImage &image, QRgb key, int top, int bottom);
+    // Forgets every row; the next scan must cover the whole image.
+    void clear();
+    bool isEmpty() const { return rows_.empty(); }
+
+    // Every kept pixel as y-x banded rectangles, equal consecutive rows
+    // merged into one band: the same as colorKeyRects of the whole image.
+    std::vector<QRect> rects() const;
+
+private:
+    struct Run {
+        int begin;
+        int end;
+        bool operator==(const Run &) const = default;
+    };
+    std::vector<std::vector<Run>> rows_;
+};
+
+}  // namespace wm

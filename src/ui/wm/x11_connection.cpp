@@ -1,0 +1,22 @@
+#include "x11_connection.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+namespace wm::x11 {
+
+xcb_connection_t *connection()
+{
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t nativeWindow(const QWidget *widget)
+{
+    if (!widget || !widget->windowHandle() || !widget->testAttribute(Qt::WA_WState_Created))
+        return xcb_window_t(XCB_WINDOW_NONE);
+    return xcb_window_t(widget->windowHandle()->winId());
+}
+
+}  // namespace wm::x11
