@@ -5,6 +5,7 @@
 #include "meter_mouse.h"
 #include "startup_services.h"
 #include "twips.h"
+#include "value_label.h"
 #include "window_manager.h"
 #include "window_position.h"
 
@@ -34,13 +35,15 @@ constexpr int kBarWidth = 200;
 
 // A label of the strip takes the presses on its pixels and keeps them: it has
 // no handler, so the window is neither raised nor dragged nor given a menu.
+template <typename Label = QLabel>
 QLabel* makeLabel(QWidget* parent, const char* name, const QRect& twips, std::uint32_t background,
                   std::uint32_t textColour, const QString& family, const QString& text = {})
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new Label(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_NoMousePropagation);
     label->setAutoFillBackground(true);
     QPalette palette = label->palette();
@@ -122,11 +125,11 @@ void Form1::buildControls()
     const QString gothic = QStringLiteral(u"ＭＳ ゴシック");
     const QString pGothic = QStringLiteral(u"ＭＳ Ｐゴシック");
     Shape2 = makeBar(this, "Shape2", kSendBarLeft, kRed);
-    Label2 = makeLabel(this, "Label2", {0, 10020, 400, 165}, kBlack, kRed, mincho);
+    Label2 = makeLabel<ValueLabel>(this, "Label2", {0, 10020, 400, 165}, kBlack, kRed, mincho);
     sendLabelUnit = makeLabel(this, "sendLabelUnit", {0, 10170, 400, 165}, kBlack, kRed, gothic);
     Label4 = makeLabel(this, "Label4", {0, 10320, 400, 165}, 0x00C0C0FF, kRed, pGothic, QStringLiteral(u"送信"));
     Shape1 = makeBar(this, "Shape1", kReceiveBarLeft, kBlue);
-    Label1 = makeLabel(this, "Label1", {480, 10020, 400, 165}, kBlack, kBlue, mincho);
+    Label1 = makeLabel<ValueLabel>(this, "Label1", {480, 10020, 400, 165}, kBlack, kBlue, mincho);
     getLabelUnit = makeLabel(this, "getLabelUnit", {480, 10170, 400, 165}, kBlack, kBlue, gothic);
     Label3 = makeLabel(this, "Label3", {480, 10320, 400, 165}, 0x00FFFFC0, kBlue, pGothic, QStringLiteral(u"受信"));
 }
@@ -240,20 +243,16 @@ void Form1::setSendBar(const meter::Bar& bar)
 
 void Form1::contentChanged()
 {
-    // An idle link shows the same texts second after second: nothing to do then.
+    // An idle link shows the same texts second after second: no render then.
     if (!loaded_ || !contentDirty_)
         return;
     contentDirty_ = false;
-    // A shown strip takes its shape from Qt's own paint of what changed (the
-    // window-manager layer follows its paints). A hidden one is never painted,
-    // so the changed parts are rendered for the shape here; nothing recorded
-    // means the whole window.
-    if (!isVisible()) {
-        if (dirty_.isEmpty() || dirty_ == QRegion(rect()))
-            wm::updateColorKeyShape(this);
-        else
-            wm::updateColorKeyShape(this, dirty_);
-    }
+    // A tick redraws a label or two and the bars' edges: only those are
+    // rendered and scanned again. Nothing recorded means the whole window.
+    if (dirty_.isEmpty() || dirty_ == QRegion(rect()))
+        wm::updateColorKeyShape(this);
+    else
+        wm::updateColorKeyShape(this, dirty_);
     dirty_ = QRegion();
 }
 

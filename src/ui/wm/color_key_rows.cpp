@@ -49,19 +49,21 @@ void ColorKeyRows::clear() { rows_.clear(); }
 std::vector<QRect> ColorKeyRows::rects() const
 {
     std::vector<QRect> out;
-    std::size_t bandTop = 0;
-    auto closeBand = [&](std::size_t bottom) {
-        for (const Run &run : rows_[bandTop])
-            out.emplace_back(run.begin, int(bandTop), run.end - run.begin, int(bottom - bandTop));
-    };
-    for (std::size_t y = 1; y < rows_.size(); ++y) {
-        if (rows_[y] == rows_[bandTop])
+    out.reserve(lastCount_);
+    const std::size_t height = rows_.size();
+    std::size_t y = 0;
+    while (y < height) {
+        if (rows_[y].empty()) {  // most rows of a strip keep nothing
+            ++y;
             continue;
-        closeBand(y);
-        bandTop = y;
+        }
+        const std::size_t top = y;
+        while (++y < height && rows_[y] == rows_[top]) {
+        }
+        for (const Run &run : rows_[top])
+            out.emplace_back(run.begin, int(top), run.end - run.begin, int(y - top));
     }
-    if (!rows_.empty())
-        closeBand(rows_.size());
+    lastCount_ = out.size();
     return out;
 }
 

@@ -32,6 +32,7 @@ private:
         bool operator==(const Run &) const = default;
     };
     std::vector<std::vector<Run>> rows_;
+    mutable std::size_t lastCount_ = 0;  // the last answer's size, reserved for the next
 };
 
 }  // namespace wm

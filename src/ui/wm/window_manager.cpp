@@ -3,15 +3,18 @@
 #include "color_key_region.h"
 #include "color_key_rows.h"
 #include "window_state.h"
+#include "x11_canvas.h"
 #include "x11_net_wm_state.h"
 #include "x11_shape.h"
 
-#include <QBackingStore>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace wm {
 
@@ -33,65 +36,166 @@ bool sameBits(const QImage &a, const QImage &b)
            && std::memcmp(a.constBits(), b.constBits(), std::size_t(a.sizeInBytes())) == 0;
 }
 
-void applyShape(QWidget *window, WindowState &state, const QRegion &region)
+// Renders area of the window (all of it when empty) into image, the area's
+// top-left at offset. IgnoreMask: parts cut last time must be drawn too, or
+// they could never come back.
+void renderInto(QWidget *window, QImage &image, const QPoint &offset, const QRegion &area)
+{
+    window->render(&image, offset, area, QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+}
+
+void fillBlack(QImage &image, const QRect &rect)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        std::fill(row + rect.left(), row + rect.right() + 1, qRgb(0, 0, 0));
+    }
+}
+
+// The rows area touches, as [top, bottom) ranges without overlaps, top down.
+std::vector<std::pair<int, int>> rowRanges(const QRegion &area)
+{
+    std::vector<std::pair<int, int>> ranges;
+    for (const QRect &rect : area) {  // y-x banded: tops never decrease
+        if (!ranges.empty() && rect.top() <= ranges.back().second)
+            ranges.back().second = std::max(ranges.back().second, rect.bottom() + 1);
+        else
+            ranges.emplace_back(rect.top(), rect.bottom() + 1);
+    }
+    return ranges;
+}
+
+// ---- X11: the server keeps the picture (x11_canvas.h) ----------------------
+
+void leaveCanvas(QWidget *window, WindowState &state)
+{
+    if (!state.canvas)
+        return;
+    if (state.canvas->window() == x11::currentWindow(window)) {
+        state.canvas->detach();
+        x11::clearBoundingShape(window);
+    }
+    state.canvas.reset();
+    state.frame = QImage();
+    state.rows.clear();
+    state.lastRegion = QRegion();
+    state.shapeValid = false;
+    window->repaint();  // Qt paints the window again
+}
+
+// True when the window is drawn on a canvas, making one when none fits it yet
+// (first use, or Qt re-created or resized the native window).
+bool onCanvas(QWidget *window, WindowState &state)
+{
+    if (state.canvas && state.canvas->window() == x11::currentWindow(window)
+        && state.canvas->size() == window->size())
+        return true;
+    std::unique_ptr<x11::Canvas> canvas = x11::Canvas::create(window);
+    if (!canvas) {
+        leaveCanvas(window, state);
+        return false;
+    }
+    if (!window->mask().isEmpty())
+        window->clearMask();  // a shape from before, through Qt
+    state.canvas = std::move(canvas);
+    state.frame = QImage(window->size(), QImage::Format_RGB32);
+    state.rows.clear();  // a new canvas is drawn whole
+    state.lastRegion = QRegion();
+    state.shapeValid = false;
+    state.lastImage = QImage();
+    state.scratch = QImage();
+    state.watchNativeWindow();
+    return true;
+}
+
+// Renders the changed area into the frame, takes the shape of its rows, and
+// hands both to the server: pixels first, then the shape (the server paints
+// what the new shape uncovers from the canvas), then the rest of the area.
+void drawOnCanvas(QWidget *window, WindowState &state, QRegion area)
+{
+    if (state.rows.isEmpty())
+        area = QRegion(window->rect());
+    area &= QRegion(window->rect());
+    if (area.isEmpty())
+        return;
+    QImage &frame = state.frame;
+    for (const QRect &rect : area)
+        fillBlack(frame, rect);
+    renderInto(window, frame, area.boundingRect().topLeft(), area);
+    for (const auto &[top, bottom] : rowRanges(area)) {
+        state.rows.scan(frame, state.colorKey, top, bottom);
+        state.canvas->upload(frame, top, bottom);
+    }
+    const std::vector<QRect> rects = state.rows.rects();
+    QRegion region;
+    region.setRects(rects.data(), int(rects.size()));
+    if (region != state.lastRegion || !state.shapeValid) {
+        x11::setBoundingShape(window, region);
+        state.lastRegion = region;
+        state.shapeValid = true;
+    }
+    state.canvas->show(area.boundingRect());
+}
+
+// ---- elsewhere: Qt paints, the shape is the widget's mask -------------------
+
+void applyMask(QWidget *window, WindowState &state, const QRegion &region)
 {
     state.lastRegion = region;
-    if (const unsigned shaped = x11::setBoundingShape(window, region)) {
-        if (state.shapedWindow != shaped)
-            x11::forgetShape(state.shapedWindow);
-        state.shapedWindow = shaped;
-        return;
-    }
     window->setMask(region.isEmpty() ? nothingVisible() : region);
 }
 
-// False when the window shows whole although keyed: never shaped yet, or Qt
-// re-created the native window (a new X window has no shape) or dropped the mask.
-bool shapeInPlace(const QWidget *window, const WindowState &state)
+void maskWhole(QWidget *window, WindowState &state)
 {
-    if (state.shapedWindow)
-        return state.shapedWindow == x11::currentWindow(window);
-    return !window->mask().isEmpty();
+    // Rendered at one image pixel per logical pixel, so the region is in the
+    // widget's own coordinates whatever the screen's scale.
+    QImage &image = state.scratch;
+    if (image.size() != window->size())
+        image = QImage(window->size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    renderInto(window, image, QPoint(), QRegion());
+    if (state.shapeValid && sameBits(image, state.lastImage))
+        return;
+    const QRegion region = colorKeyRegion(image, state.colorKey);
+    std::swap(state.lastImage, image);
+    state.shapeValid = true;
+    if (region != state.lastRegion || window->mask().isEmpty())
+        applyMask(window, state, region);
+}
+
+void maskChanged(QWidget *window, WindowState &state, const QRegion &changed)
+{
+    if (!state.shapeValid || window->mask().isEmpty()) {
+        maskWhole(window, state);
+        return;
+    }
+    // The whole-window picture no longer matches once a part is redrawn; it
+    // also holds a window-sized image for nothing.
+    state.lastImage = QImage();
+    QRegion region = state.lastRegion;
+    for (const QRect &rect : changed & QRegion(window->rect())) {
+        QImage &part = state.scratch;
+        if (part.width() < rect.width() || part.height() < rect.height())
+            part = QImage(rect.size().expandedTo(part.size()), QImage::Format_RGB32);
+        QImage view(part.bits(), rect.width(), rect.height(), part.bytesPerLine(), QImage::Format_RGB32);
+        view.fill(Qt::black);
+        renderInto(window, view, QPoint(), QRegion(rect));
+        region -= QRegion(rect);
+        region += colorKeyRegion(view, state.colorKey).translated(rect.topLeft());
+    }
+    if (region != state.lastRegion)
+        applyMask(window, state, region);
 }
 
 void dropColorKey(QWidget *window, WindowState &state)
 {
-    if (state.colorKeyed) {
-        x11::clearBoundingShape(window, state.shapedWindow);
+    leaveCanvas(window, state);
+    if (state.colorKeyed)
         window->clearMask();
-    }
-    state.shapedWindow = 0;
     state.colorKeyed = false;
     state.shapeValid = false;
     state.lastImage = QImage();
     state.lastRegion = QRegion();
-    state.rows.clear();
-}
-
-// Renders the window's own picture of area (all of it when empty) at the
-// image's origin. IgnoreMask: parts cut last time must be drawn too, or they
-// could never come back.
-void renderInto(QWidget *window, WindowState &state, QImage &image, const QRegion &area)
-{
-    state.rows.clear();  // the shape is now taken from this image, not the store
-    const bool wasRendering = std::exchange(state.rendering, true);
-    window->render(&image, QPoint(), area,
-                   QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
-    state.rendering = wasRendering;
-}
-
-// The window's backing store as an image in window pixels, or null when it
-// has none or scales (device and logical pixels differ).
-const QImage *backingImage(QWidget *window)
-{
-    QBackingStore *store = window->backingStore();
-    QPaintDevice *device = store ? store->paintDevice() : nullptr;
-    if (!device || device->devType() != QInternal::Image || window->devicePixelRatioF() != 1.0)
-        return nullptr;
-    const auto *image = static_cast<const QImage *>(device);
-    if (image->width() < window->width() || image->height() < window->height() || image->depth() != 32)
-        return nullptr;
-    return image;
 }
 
 void keepAbove(QWidget *window)
@@ -137,11 +241,12 @@ bool SetLayeredWindowAttributes(HWND hwnd, std::uint32_t crKey, std::uint8_t alp
         return true;
     }
     const QRgb key = colorRefToRgb(crKey);
-    if (!state->colorKeyed || state->colorKey != key)
+    if (!state->colorKeyed || state->colorKey != key) {
         state->shapeValid = false;
+        state->rows.clear();  // the canvas's shape is taken again with the new key
+    }
     state->colorKeyed = true;
     state->colorKey = key;
-    state->followPaints();
     updateColorKeyShape(hwnd);
     return true;
 }
@@ -169,20 +274,10 @@ void updateColorKeyShape(HWND hwnd)
     WindowState *state = WindowState::find(hwnd);
     if (!state || !state->colorKeyed)
         return;
-    // Rendered at one image pixel per logical pixel, so the region is in the
-    // widget's own coordinates whatever the screen's scale.
-    QImage &image = state->scratch;
-    if (image.size() != hwnd->size())
-        image = QImage(hwnd->size(), QImage::Format_RGB32);
-    image.fill(Qt::black);
-    renderInto(hwnd, *state, image, QRegion());
-    if (state->shapeValid && sameBits(image, state->lastImage))
-        return;
-    const QRegion region = colorKeyRegion(image, state->colorKey);
-    std::swap(state->lastImage, image);
-    state->shapeValid = true;
-    if (region != state->lastRegion || !shapeInPlace(hwnd, *state))
-        applyShape(hwnd, *state, region);
+    if (onCanvas(hwnd, *state))
+        drawOnCanvas(hwnd, *state, QRegion(hwnd->rect()));
+    else
+        maskWhole(hwnd, *state);
 }
 
 void updateColorKeyShape(HWND hwnd, const QRegion &changed)
@@ -190,53 +285,16 @@ void updateColorKeyShape(HWND hwnd, const QRegion &changed)
     WindowState *state = WindowState::find(hwnd);
     if (!state || !state->colorKeyed)
         return;
-    if (!state->shapeValid || !shapeInPlace(hwnd, *state)) {
-        updateColorKeyShape(hwnd);
-        return;
-    }
-    // The whole-window picture no longer matches once a part is redrawn; it
-    // also holds a window-sized image for nothing.
-    state->lastImage = QImage();
-    QRegion region = state->lastRegion;
-    for (const QRect &rect : changed & QRegion(hwnd->rect())) {
-        QImage &part = state->scratch;
-        if (part.width() < rect.width() || part.height() < rect.height())
-            part = QImage(rect.size().expandedTo(part.size()), QImage::Format_RGB32);
-        QImage view(part.bits(), rect.width(), rect.height(), part.bytesPerLine(), QImage::Format_RGB32);
-        view.fill(Qt::black);
-        renderInto(hwnd, *state, view, QRegion(rect));
-        region -= QRegion(rect);
-        region += colorKeyRegion(view, state->colorKey).translated(rect.topLeft());
-    }
-    if (region != state->lastRegion)
-        applyShape(hwnd, *state, region);
+    if (onCanvas(hwnd, *state))
+        drawOnCanvas(hwnd, *state, changed);
+    else
+        maskChanged(hwnd, *state, changed);
 }
 
-void updateColorKeyShapeFromPaint(HWND hwnd, const QRegion &painted)
+bool drawsPicture(HWND hwnd)
 {
-    WindowState *state = WindowState::find(hwnd);
-    if (!state || !state->colorKeyed || painted.isEmpty())
-        return;
-    const QImage *store = backingImage(hwnd);
-    if (!store || !state->shapeValid || !shapeInPlace(hwnd, *state)) {
-        updateColorKeyShape(hwnd, painted);
-        return;
-    }
-    state->lastImage = QImage();
-    // The window's part of the store, read in place.
-    const QImage image(store->constBits(), hwnd->width(), hwnd->height(), store->bytesPerLine(), store->format());
-    ColorKeyRows &rows = state->rows;
-    if (rows.isEmpty()) {
-        rows.scan(image, state->colorKey, 0, image.height());
-    } else {
-        for (const QRect &rect : painted)
-            rows.scan(image, state->colorKey, rect.top(), rect.bottom() + 1);
-    }
-    const std::vector<QRect> rects = rows.rects();
-    QRegion region;
-    region.setRects(rects.data(), int(rects.size()));
-    if (region != state->lastRegion)
-        applyShape(hwnd, *state, region);
+    const WindowState *state = WindowState::find(hwnd);
+    return state && state->canvas;
 }
 
 void setSkipTaskbar(HWND hwnd)

@@ -39,18 +39,18 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, std
 
 // Brings the X shape in step with the window's rendered content (a row scan
 // of the window's own image). Call it after the content changed and before the
-// repaint; it does nothing when the content has not changed since the last
-// call, or when the window is not colour-keyed.
+// repaint; it does nothing when the window is not colour-keyed. On X11 the
+// layer also shows the new picture: the server keeps a colour-keyed window's
+// picture (x11_canvas.h), so Qt's own repaint is switched off for it.
 void updateColorKeyShape(HWND hwnd);
 // The same when only the pixels in changed (window coordinates) may differ
 // from the last call: only those are rendered and scanned.
 void updateColorKeyShape(HWND hwnd, const QRegion& changed);
 
-// The same after Qt painted the window's backing store in painted (window
-// coordinates): the shape is read from the pixels just painted, so nothing is
-// rendered twice. A colour-keyed window calls it by itself after each paint;
-// the new pixels are then exposed once more and flushed again from the store.
-void updateColorKeyShapeFromPaint(HWND hwnd, const QRegion& painted);
+// True when the layer draws the window itself (X11: the server keeps the
+// picture and Qt paints nothing); every change must then reach one of the
+// calls above, which render, shape and show it.
+bool drawsPicture(HWND hwnd);
 
 // Marks the created, unmapped window as no taskbar and no pager entry
 // (_NET_WM_STATE_SKIP_TASKBAR, _SKIP_PAGER). Does nothing off X11.

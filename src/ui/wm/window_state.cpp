@@ -2,14 +2,10 @@
 
 #include "window_manager.h"
 #include "x11_net_wm_state.h"
-#include "x11_shape.h"
 
-#include <QChildEvent>
 #include <QEvent>
-#include <QPaintEvent>
 #include <QWidget>
-
-#include <utility>
+#include <QWindow>
 
 namespace wm {
 
@@ -19,7 +15,7 @@ WindowState::WindowState(QWidget *window) : QObject(window)
     window->installEventFilter(this);
 }
 
-WindowState::~WindowState() { x11::forgetShape(shapedWindow); }
+WindowState::~WindowState() = default;
 
 WindowState *WindowState::of(QWidget *window)
 {
@@ -34,49 +30,23 @@ WindowState *WindowState::find(const QWidget *window)
                   : nullptr;
 }
 
-void WindowState::followPaints()
+void WindowState::watchNativeWindow()
 {
-    if (followingPaints_)
-        return;
-    followingPaints_ = true;
-    for (QWidget *child : static_cast<QWidget *>(parent())->findChildren<QWidget *>())
-        watch(child);
-}
-
-void WindowState::watch(QObject *object)
-{
-    if (object != this)
-        object->installEventFilter(this);
-}
-
-void WindowState::notePaint(QWidget *widget, const QRegion &region)
-{
-    auto *window = static_cast<QWidget *>(parent());
-    if (rendering || !colorKeyed || widget->window() != window)
-        return;  // our own render(), or a popup (the menu) parented to the window
-    painted += widget == window ? region : region.translated(widget->mapTo(window, QPoint()));
-    if (reshapeQueued_)
-        return;
-    // Queued: it runs once the paint in progress has been flushed.
-    reshapeQueued_ = true;
-    QMetaObject::invokeMethod(this, &WindowState::reshapeFromPaints, Qt::QueuedConnection);
-}
-
-void WindowState::reshapeFromPaints()
-{
-    reshapeQueued_ = false;
-    updateColorKeyShapeFromPaint(static_cast<QWidget *>(parent()), std::exchange(painted, QRegion()));
+    if (QWindow *handle = static_cast<QWidget *>(parent())->windowHandle())
+        handle->installEventFilter(this);
 }
 
 bool WindowState::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Paint && followingPaints_) {
-        notePaint(static_cast<QWidget *>(watched), static_cast<QPaintEvent *>(event)->region());
-        return false;
-    }
-    if (event->type() == QEvent::ChildAdded && followingPaints_) {
-        watch(static_cast<QChildEvent *>(event)->child());
-        return false;
+    if (canvas && (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose)) {
+        auto *window = static_cast<QWidget *>(parent());
+        if (watched != window && watched != window->windowHandle())
+            return false;
+        // Qt has recorded the exposure before this event; the rest needs no answer.
+        if (event->type() == QEvent::Expose && window->windowHandle()->isExposed()
+            && canvas->window() == window->windowHandle()->winId())
+            canvas->setExposures(false);
+        return true;
     }
     // The show event comes after the native window exists and before it is
     // mapped; a window manager drops _NET_WM_STATE on every unmap, and Qt may
@@ -91,6 +61,9 @@ bool WindowState::eventFilter(QObject *watched, QEvent *event)
         states << "_NET_WM_STATE_ABOVE" << "_NET_WM_STATE_STAYS_ON_TOP";
     if (!states.isEmpty())
         x11::addStatesBeforeMap(window, states);
+    // Qt learns from the first exposure of each mapping that the window shows.
+    if (canvas)
+        canvas->setExposures(true);
     // The first mapped frame already has the shape of what it shows.
     if (colorKeyed)
         updateColorKeyShape(window);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "color_key_rows.h"
+#include "x11_canvas.h"
 
 #include <QImage>
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <QRgb>
 
 #include <cstdint>
+#include <memory>
 
 class QWidget;
 
@@ -27,33 +29,25 @@ public:
     std::int32_t exStyle = 0;
     bool colorKeyed = false;
     QRgb colorKey = 0;
-    bool shapeValid = false;  // lastImage and lastRegion describe the current mask
+    bool shapeValid = false;  // lastRegion is the window's shape (and lastImage, when kept, its picture)
     QImage lastImage;
-    QImage scratch;           // reused render target, so a tick allocates nothing
+    QImage scratch;           // without a canvas: reused render target, so a tick allocates nothing
     QRegion lastRegion;
-    bool rendering = false;     // our own render() is painting the window: not the backing store
-    ColorKeyRows rows;          // the shape by rows of the backing store, empty when not taken from it
-    QRegion painted;            // painted into the backing store since the shape last followed it
-    unsigned shapedWindow = 0;  // the X window lastRegion was set on directly, 0 when through the widget's mask
+    std::unique_ptr<x11::Canvas> canvas;  // X11: the server keeps the picture, Qt paints nothing
+    QImage frame;             // with a canvas: the whole picture as last rendered
+    ColorKeyRows rows;        // with a canvas: the frame's shape by rows, empty until drawn whole
     bool skipTaskbar = false;
     bool keepAbove = false;   // topmost asked for after the native window existed
 
-    // Follows Qt's paints of the window and its child widgets into the
-    // backing store: once the paint is done, the shape is brought in step
-    // from the painted pixels, so nothing is drawn twice.
-    void followPaints();
+    // With a canvas, Qt's own paints of the window are dropped: its update
+    // requests, and the exposures (the server paints those from the canvas).
+    void watchNativeWindow();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     explicit WindowState(QWidget *window);
-    void watch(QObject *object);
-    void notePaint(QWidget *widget, const QRegion &region);
-    void reshapeFromPaints();
-
-    bool followingPaints_ = false;
-    bool reshapeQueued_ = false;
 };
 
 }  // namespace wm

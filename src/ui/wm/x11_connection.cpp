@@ -8,8 +8,15 @@ namespace wm::x11 {
 
 xcb_connection_t *connection()
 {
-    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
+    // Asked several times a tick; the native interface lookup is not free.
+    static const QGuiApplication *askedOf = nullptr;
+    static xcb_connection_t *answer = nullptr;
+    if (qGuiApp != askedOf) {
+        askedOf = qGuiApp;
+        const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        answer = x11 ? x11->connection() : nullptr;
+    }
+    return answer;
 }
 
 xcb_window_t nativeWindow(const QWidget *widget)

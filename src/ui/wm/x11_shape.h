@@ -1,32 +1,23 @@
-// A window's X bounding shape, set on the application's own xcb connection.
-//
-// QWidget::setMask would do the same, but Qt then clips every flush of the
-// window to the mask and sends one image request per rectangle of it: for a
-// strip of small text, hundreds of requests a second to the X server. Set
-// here, Qt flushes what it painted and the server does the clipping.
+// A window's X bounding shape, set on the application's own xcb connection
+// for a window whose picture the server keeps (x11_canvas.h): y-x banded
+// rectangles, which the server takes without sorting, and no widget mask for
+// Qt to clip against.
 #pragma once
 
-#include <QRegion>
-
+class QRegion;
 class QWidget;
 
 namespace wm::x11 {
 
 // Sets the bounding shape (and so the input shape) of the widget's native
 // window to region, in the window's pixels; an empty region hides it all.
-// Returns the window shaped, or 0, doing nothing, off X11, without a native
-// window, or when the window is scaled (logical and device pixels differ).
-unsigned setBoundingShape(const QWidget *widget, const QRegion &region);
+// False, doing nothing, off X11 or without a native window.
+bool setBoundingShape(const QWidget *widget, const QRegion &region);
 
-// Removes the shape set on window (as returned above) when it is still the
-// widget's native window; the whole window shows again.
-void clearBoundingShape(const QWidget *widget, unsigned window);
+// Removes the shape: the whole window shows again.
+void clearBoundingShape(const QWidget *widget);
 
-// The widget's native window now, 0 when none: Qt may re-create a window,
-// and a new window has no shape.
+// The widget's native window now, 0 when none: Qt may re-create a window.
 unsigned currentWindow(const QWidget *widget);
-
-// Stops treating window as shaped (it was destroyed or cleared).
-void forgetShape(unsigned window);
 
 }  // namespace wm::x11
