@@ -5,7 +5,7 @@
 #include "meter_mouse.h"
 #include "startup_services.h"
 #include "twips.h"
-#include "value_label.h"
+#include "glyph_label.h"
 #include "window_manager.h"
 #include "window_position.h"
 
@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -33,13 +34,13 @@ constexpr int kSendBarLeft = 100;
 constexpr int kReceiveBarLeft = 580;
 constexpr int kBarWidth = 200;
 
-// A label of the strip takes the presses on its pixels and keeps them: it has
-// no handler, so the window is neither raised nor dragged nor given a menu.
-template <typename Label = QLabel>
+// A label of the strip draws its glyphs itself (glyph_label.h). It takes the
+// presses on its pixels and keeps them: it has no handler, so the window is
+// neither raised nor dragged nor given a menu.
 QLabel* makeLabel(QWidget* parent, const char* name, const QRect& twips, std::uint32_t background,
                   std::uint32_t textColour, const QString& family, const QString& text = {})
 {
-    auto* label = new Label(text, parent);
+    auto* label = new GlyphLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -125,11 +126,11 @@ void Form1::buildControls()
     const QString gothic = QStringLiteral(u"ＭＳ ゴシック");
     const QString pGothic = QStringLiteral(u"ＭＳ Ｐゴシック");
     Shape2 = makeBar(this, "Shape2", kSendBarLeft, kRed);
-    Label2 = makeLabel<ValueLabel>(this, "Label2", {0, 10020, 400, 165}, kBlack, kRed, mincho);
+    Label2 = makeLabel(this, "Label2", {0, 10020, 400, 165}, kBlack, kRed, mincho);
     sendLabelUnit = makeLabel(this, "sendLabelUnit", {0, 10170, 400, 165}, kBlack, kRed, gothic);
     Label4 = makeLabel(this, "Label4", {0, 10320, 400, 165}, 0x00C0C0FF, kRed, pGothic, QStringLiteral(u"送信"));
     Shape1 = makeBar(this, "Shape1", kReceiveBarLeft, kBlue);
-    Label1 = makeLabel<ValueLabel>(this, "Label1", {480, 10020, 400, 165}, kBlack, kBlue, mincho);
+    Label1 = makeLabel(this, "Label1", {480, 10020, 400, 165}, kBlack, kBlue, mincho);
     getLabelUnit = makeLabel(this, "getLabelUnit", {480, 10170, 400, 165}, kBlack, kBlue, gothic);
     Label3 = makeLabel(this, "Label3", {480, 10320, 400, 165}, 0x00FFFFC0, kBlue, pGothic, QStringLiteral(u"受信"));
 }
@@ -295,14 +296,19 @@ void Form1::mouseMoveEvent(QMouseEvent* event)
     moveToTwips(float(target.x()), float(target.y()));
 }
 
-void Form1::paintEvent(QPaintEvent*)
+void Form1::paintEvent(QPaintEvent* event)
 {
     // Line1: a 10-pixel orange diagonal mostly outside the window, so only a
     // triangle in the bottom-right corner shows.
+    const QLineF line(QPointF(1080.0 / kTwipsPerPixel, 10440.0 / kTwipsPerPixel),
+                      QPointF(840.0 / kTwipsPerPixel, 10680.0 / kTwipsPerPixel));
+    const qreal reach = 5 + 1;  // half the pen, and a pixel of antialiasing
+    const QRectF touched = QRectF(line.p1(), line.p2()).normalized().adjusted(-reach, -reach, reach, reach);
+    if (!event->region().intersects(touched.toAlignedRect()))
+        return;  // a tick repaints the bars and labels, not the corner: no stroke to build
     QPainter painter(this);
     painter.setPen(QPen(bgrColor(kOrange), 10, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(1080.0 / kTwipsPerPixel, 10440.0 / kTwipsPerPixel),
-                     QPointF(840.0 / kTwipsPerPixel, 10680.0 / kTwipsPerPixel));
+    painter.drawLine(line);
 }
 
 void Form1::closeEvent(QCloseEvent* event)

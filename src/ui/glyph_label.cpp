@@ -1,23 +1,23 @@
-#include "value_label.h"
+#include "glyph_label.h"
 
 #include <QEvent>
 #include <QGlyphRun>
 #include <QPainter>
 
-void ValueLabel::paintEvent(QPaintEvent* event)
+void GlyphLabel::paintEvent(QPaintEvent* event)
 {
     if (!paintGlyphs())
         QLabel::paintEvent(event);
 }
 
-void ValueLabel::changeEvent(QEvent* event)
+void GlyphLabel::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange)
         rawFont_ = QRawFont();
     QLabel::changeEvent(event);
 }
 
-bool ValueLabel::paintGlyphs()
+bool GlyphLabel::paintGlyphs()
 {
     const QString value = text();
     if (value.isEmpty())

@@ -1,10 +1,11 @@
-// The strip's value labels ("12.5", "1,024"), rewritten every second.
+// The strip's labels: the values ("12.5", "1,024") change every second, and
+// the labels beside them are repainted with them.
 //
 // A QLabel lays its text out anew on each paint: script itemizing, shaping
-// and line breaking, most of a tick's cost for a few digits. A value label
-// looks its glyphs up in the font directly and draws them where the label
-// would, falling back to the label's own paint for any character the font
-// lacks.
+// and line breaking, most of a tick's cost for a few characters. A glyph
+// label looks its glyphs up in the face directly and draws them where the
+// label would, falling back to the label's own paint for any character the
+// face lacks.
 #pragma once
 
 #include <QLabel>
@@ -12,7 +13,7 @@
 
 #include <vector>
 
-class ValueLabel : public QLabel {
+class GlyphLabel : public QLabel {
 public:
     using QLabel::QLabel;
 

@@ -1,7 +1,7 @@
-// The strip's value labels draw their glyphs themselves; what they show must
-// be pixel for pixel what a QLabel of the same font, colours and box shows.
+// The strip's labels draw their glyphs themselves; what they show must be
+// pixel for pixel what a QLabel of the same font, colours and box shows.
 #include "platform_setup.h"
-#include "value_label.h"
+#include "glyph_label.h"
 
 #include <QApplication>
 #include <QTest>
@@ -33,7 +33,7 @@ void dress(QLabel& label, const QString& family)
 
 }  // namespace
 
-class TestValueLabel : public QObject {
+class TestGlyphLabel : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { ui::installFontSubstitutes(); }
@@ -41,7 +41,7 @@ private slots:
     void drawsAsALabelDoes();
 };
 
-void TestValueLabel::drawsAsALabelDoes_data()
+void TestGlyphLabel::drawsAsALabelDoes_data()
 {
     QTest::addColumn<QString>("family");
     QTest::addColumn<QString>("text");
@@ -55,14 +55,16 @@ void TestValueLabel::drawsAsALabelDoes_data()
                                 QStringLiteral(u"١٢٣"), QStringLiteral(u"送信"), QString()})
         QTest::addRow("%s", qPrintable(text.isEmpty() ? QStringLiteral("empty") : text)) << mincho << text;
     QTest::addRow("gothic") << QStringLiteral(u"ＭＳ ゴシック") << QStringLiteral("45.67");
+    QTest::addRow("unit") << QStringLiteral(u"ＭＳ ゴシック") << QStringLiteral("KB");
+    QTest::addRow("caption") << QStringLiteral(u"ＭＳ Ｐゴシック") << QStringLiteral(u"受信");
 }
 
-void TestValueLabel::drawsAsALabelDoes()
+void TestGlyphLabel::drawsAsALabelDoes()
 {
     QFETCH(QString, family);
     QFETCH(QString, text);
     QLabel plain(text);
-    ValueLabel quick(text);
+    GlyphLabel quick(text);
     dress(plain, family);
     dress(quick, family);
     const QImage expected = picture(plain);
@@ -73,5 +75,5 @@ void TestValueLabel::drawsAsALabelDoes()
     QCOMPARE(picture(quick), picture(plain));
 }
 
-QTEST_MAIN(TestValueLabel)
-#include "tst_value_label.moc"
+QTEST_MAIN(TestGlyphLabel)
+#include "tst_glyph_label.moc"
