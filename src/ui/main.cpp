@@ -10,10 +10,18 @@
 #include <QDir>
 #include <QIcon>
 
+#include <malloc.h>
+
 #include <cstdio>
 
 int main(int argc, char* argv[])
 {
+    // The program runs for weeks on a few kilobytes a tick: one heap for all
+    // threads rather than an arena each, and large blocks (a window-sized
+    // picture at start-up) given back when freed instead of left in the heap.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+
     // Qt aborts when it finds no display; say why in plain words instead.
     const ui::PlatformChoice choice = ui::choosePlatform(qgetenv("QT_QPA_PLATFORM"));
     qputenv("QT_QPA_PLATFORM", choice.platform);

@@ -7,18 +7,42 @@
 
 namespace wm {
 
+namespace {
+
+const QRgb kRgbMask = 0x00ffffff;
+
+// Both 32-bit RGB formats share the 0xAARRGGBB word; others are converted once.
+bool readsInPlace(const QImage &image)
+{
+    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+           || image.format() == QImage::Format_ARGB32_Premultiplied;
+}
+
+}  // namespace
+
+void ColorKeyRows::scanRow(const QRgb *pixels, int width, int offset, QRgb key, std::vector<Run> &out)
+{
+    int x = 0;
+    while (x < width) {
+        while (x < width && (pixels[x] & kRgbMask) == key)
+            ++x;
+        if (x == width)
+            break;
+        const int begin = x;
+        while (x < width && (pixels[x] & kRgbMask) != key)
+            ++x;
+        out.push_back({begin + offset, x + offset});
+    }
+}
+
 void ColorKeyRows::scan(const QImage &image, QRgb key, int top, int bottom)
 {
-    // Both 32-bit RGB formats share the 0xAARRGGBB word; others are converted once.
-    const bool direct = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
-                        || image.format() == QImage::Format_ARGB32_Premultiplied;
-    const QImage converted = direct ? QImage() : image.convertToFormat(QImage::Format_RGB32);
-    const QImage &source = direct ? image : converted;
+    const QImage converted = readsInPlace(image) ? QImage() : image.convertToFormat(QImage::Format_RGB32);
+    const QImage &source = readsInPlace(image) ? image : converted;
     rows_.resize(std::size_t(std::max(0, source.height())));
     top = std::max(top, 0);
     bottom = std::min(bottom, source.height());
-    const QRgb rgbMask = 0x00ffffff;
-    key &= rgbMask;
+    key &= kRgbMask;
     const int width = source.width();
     const std::size_t rowBytes = std::size_t(width) * sizeof(QRgb);
     for (int y = top; y < bottom; ++y) {
@@ -30,17 +54,45 @@ void ColorKeyRows::scan(const QImage &image, QRgb key, int top, int bottom)
             continue;
         }
         runs.clear();
-        int x = 0;
-        while (x < width) {
-            while (x < width && (row[x] & rgbMask) == key)
-                ++x;
-            if (x == width)
-                break;
-            const int begin = x;
-            while (x < width && (row[x] & rgbMask) != key)
-                ++x;
-            runs.push_back({begin, x});
+        scanRow(row, width, 0, key, runs);
+    }
+}
+
+void ColorKeyRows::scanSpan(const QImage &part, const QPoint &at, QRgb key)
+{
+    const QImage converted = readsInPlace(part) ? QImage() : part.convertToFormat(QImage::Format_RGB32);
+    const QImage &source = readsInPlace(part) ? part : converted;
+    key &= kRgbMask;
+    const int left = at.x();
+    const int right = at.x() + source.width();
+    for (int y = 0; y < source.height(); ++y) {
+        const int rowIndex = at.y() + y;
+        if (rowIndex < 0 || rowIndex >= int(rows_.size()))
+            continue;
+        std::vector<Run> &runs = rows_[std::size_t(rowIndex)];
+        std::vector<Run> &rebuilt = spare_;
+        rebuilt.clear();
+        auto keep = [&rebuilt](Run run) {
+            if (run.begin >= run.end)
+                return;
+            if (!rebuilt.empty() && rebuilt.back().end == run.begin)
+                rebuilt.back().end = run.end;  // meets the run before it: one run
+            else
+                rebuilt.push_back(run);
+        };
+        std::size_t i = 0;
+        for (; i < runs.size() && runs[i].begin < left; ++i)
+            keep({runs[i].begin, std::min(runs[i].end, left)});
+        const std::size_t fresh = rebuilt.size();
+        scanRow(reinterpret_cast<const QRgb *>(source.constScanLine(y)), source.width(), left, key, rebuilt);
+        if (fresh > 0 && rebuilt.size() > fresh && rebuilt[fresh - 1].end == rebuilt[fresh].begin) {
+            rebuilt[fresh - 1].end = rebuilt[fresh].end;
+            rebuilt.erase(rebuilt.begin() + std::ptrdiff_t(fresh));
         }
+        for (i = 0; i < runs.size(); ++i)
+            if (runs[i].end > right)
+                keep({std::max(runs[i].begin, right), runs[i].end});
+        std::swap(runs, rebuilt);
     }
 }
 

@@ -2,6 +2,7 @@
 // rescans only those and the shape is rebuilt without region arithmetic.
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 #include <QRgb>
 
@@ -17,6 +18,10 @@ public:
     // height as the window's. Pixels whose RGB is not exactly key are kept;
     // a 32-bit RGB image is read in place, others are converted first.
     void scan(const QImage &image, QRgb key, int top, int bottom);
+    // Rescans the pixels of part, which shows the window's pixels from at on:
+    // runs outside part's columns are kept, and runs that meet at its edges
+    // join. The rows must have been scanned whole before.
+    void scanSpan(const QImage &part, const QPoint &at, QRgb key);
     // Forgets every row; the next scan must cover the whole image.
     void clear();
     bool isEmpty() const { return rows_.empty(); }
@@ -31,7 +36,10 @@ private:
         int end;
         bool operator==(const Run &) const = default;
     };
+    static void scanRow(const QRgb *pixels, int width, int offset, QRgb key, std::vector<Run> &out);
+
     std::vector<std::vector<Run>> rows_;
+    std::vector<Run> spare_;  // reused while a row is rebuilt
     mutable std::size_t lastCount_ = 0;  // the last answer's size, reserved for the next
 };
 

@@ -52,19 +52,6 @@ void fillBlack(QImage &image, const QRect &rect)
     }
 }
 
-// The rows area touches, as [top, bottom) ranges without overlaps, top down.
-std::vector<std::pair<int, int>> rowRanges(const QRegion &area)
-{
-    std::vector<std::pair<int, int>> ranges;
-    for (const QRect &rect : area) {  // y-x banded: tops never decrease
-        if (!ranges.empty() && rect.top() <= ranges.back().second)
-            ranges.back().second = std::max(ranges.back().second, rect.bottom() + 1);
-        else
-            ranges.emplace_back(rect.top(), rect.bottom() + 1);
-    }
-    return ranges;
-}
-
 // ---- X11: the server keeps the picture (x11_canvas.h) ----------------------
 
 void leaveCanvas(QWidget *window, WindowState &state)
@@ -76,7 +63,6 @@ void leaveCanvas(QWidget *window, WindowState &state)
         x11::clearBoundingShape(window);
     }
     state.canvas.reset();
-    state.frame = QImage();
     state.rows.clear();
     state.lastRegion = QRegion();
     state.shapeValid = false;
@@ -98,7 +84,6 @@ bool onCanvas(QWidget *window, WindowState &state)
     if (!window->mask().isEmpty())
         window->clearMask();  // a shape from before, through Qt
     state.canvas = std::move(canvas);
-    state.frame = QImage(window->size(), QImage::Format_RGB32);
     state.rows.clear();  // a new canvas is drawn whole
     state.lastRegion = QRegion();
     state.shapeValid = false;
@@ -108,24 +93,38 @@ bool onCanvas(QWidget *window, WindowState &state)
     return true;
 }
 
-// Renders the changed area into the frame, takes the shape of its rows, and
-// hands both to the server: pixels first, then the shape (the server paints
-// what the new shape uncovers from the canvas), then the rest of the area.
+// Renders the changed area, takes its shape, and hands both to the server:
+// pixels first, then the shape (the server paints what the new shape
+// uncovers from the canvas), then the rest of the area. Nothing of the
+// picture is kept here: the canvas holds the pixels, the rows the shape.
 void drawOnCanvas(QWidget *window, WindowState &state, QRegion area)
 {
-    if (state.rows.isEmpty())
+    const bool whole = state.rows.isEmpty();
+    if (whole)
         area = QRegion(window->rect());
     area &= QRegion(window->rect());
     if (area.isEmpty())
         return;
-    QImage &frame = state.frame;
+    const QRect bounds = area.boundingRect();
+    QImage &scratch = state.scratch;
+    if (scratch.width() < bounds.width() || scratch.height() < bounds.height())
+        scratch = QImage(bounds.size().expandedTo(scratch.size()), QImage::Format_RGB32);
+    QImage view(scratch.bits(), bounds.width(), bounds.height(), scratch.bytesPerLine(), QImage::Format_RGB32);
     for (const QRect &rect : area)
-        fillBlack(frame, rect);
-    renderInto(window, frame, area.boundingRect().topLeft(), area);
-    for (const auto &[top, bottom] : rowRanges(area)) {
-        state.rows.scan(frame, state.colorKey, top, bottom);
-        state.canvas->upload(frame, top, bottom);
+        fillBlack(view, rect.translated(-bounds.topLeft()));
+    renderInto(window, view, QPoint(), area);
+    if (whole)
+        state.rows.scan(view, state.colorKey, 0, view.height());
+    for (const QRect &rect : area) {
+        const QRect local = rect.translated(-bounds.topLeft());
+        const QImage part(view.constScanLine(local.y()) + std::size_t(local.x()) * 4, local.width(), local.height(),
+                          view.bytesPerLine(), QImage::Format_RGB32);
+        if (!whole)
+            state.rows.scanSpan(part, rect.topLeft(), state.colorKey);
+        state.canvas->upload(part, rect.topLeft());
     }
+    if (whole)
+        scratch = QImage();  // a window-sized image is not kept for the small parts a tick draws
     const std::vector<QRect> rects = state.rows.rects();
     QRegion region;
     region.setRects(rects.data(), int(rects.size()));
@@ -134,7 +133,7 @@ void drawOnCanvas(QWidget *window, WindowState &state, QRegion area)
         state.lastRegion = region;
         state.shapeValid = true;
     }
-    state.canvas->show(area.boundingRect());
+    state.canvas->show(bounds);
 }
 
 // ---- elsewhere: Qt paints, the shape is the widget's mask -------------------

@@ -31,11 +31,10 @@ public:
     QRgb colorKey = 0;
     bool shapeValid = false;  // lastRegion is the window's shape (and lastImage, when kept, its picture)
     QImage lastImage;
-    QImage scratch;           // without a canvas: reused render target, so a tick allocates nothing
+    QImage scratch;           // reused render target, so a tick allocates nothing
     QRegion lastRegion;
     std::unique_ptr<x11::Canvas> canvas;  // X11: the server keeps the picture, Qt paints nothing
-    QImage frame;             // with a canvas: the whole picture as last rendered
-    ColorKeyRows rows;        // with a canvas: the frame's shape by rows, empty until drawn whole
+    ColorKeyRows rows;        // with a canvas: the shape by rows, empty until drawn whole
     bool skipTaskbar = false;
     bool keepAbove = false;   // topmost asked for after the native window existed
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace wm::x11 {
 
@@ -82,20 +83,29 @@ Canvas::~Canvas()
     }
 }
 
-void Canvas::upload(const QImage &frame, int top, int bottom)
+void Canvas::upload(const QImage &part, const QPoint &at)
 {
     xcb_connection_t *c = connection();
-    if (!c || frame.size() != size_ || frame.format() != QImage::Format_RGB32)
+    const QRect inside = QRect(at, part.size()) & QRect(QPoint(), size_);
+    if (!c || inside.isEmpty() || part.format() != QImage::Format_RGB32)
         return;
-    top = std::max(top, 0);
-    bottom = std::min(bottom, size_.height());
-    const std::size_t rowBytes = std::size_t(frame.bytesPerLine());
+    const QPoint from = inside.topLeft() - at;
+    const std::size_t rowBytes = std::size_t(inside.width()) * 4;
     const std::size_t header = 64;
     const int rowsPerRequest = int(std::max<std::size_t>(1, (maxRequestBytes_ - header) / rowBytes));
-    for (int y = top; y < bottom; y += rowsPerRequest) {
-        const int rows = std::min(rowsPerRequest, bottom - y);
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc_, quint16(size_.width()), quint16(rows), 0,
-                      qint16(y), 0, depth_, quint32(rowBytes * std::size_t(rows)), frame.constScanLine(y));
+    for (int y = 0; y < inside.height(); y += rowsPerRequest) {
+        const int rows = std::min(rowsPerRequest, inside.height() - y);
+        const uchar *first = part.constScanLine(from.y() + y) + from.x() * 4;
+        const uchar *data = first;
+        if (std::size_t(part.bytesPerLine()) != rowBytes) {  // X takes rows without gaps between them
+            rows_.resize(rowBytes * std::size_t(rows));
+            for (int r = 0; r < rows; ++r)
+                std::memcpy(rows_.data() + rowBytes * std::size_t(r), first + part.bytesPerLine() * r, rowBytes);
+            data = rows_.data();
+        }
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc_, quint16(inside.width()), quint16(rows),
+                      qint16(inside.x()), qint16(inside.y() + y), 0, depth_, quint32(rowBytes * std::size_t(rows)),
+                      data);
     }
 }
 

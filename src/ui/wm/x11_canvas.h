@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QImage;
+class QPoint;
 class QRect;
 class QWidget;
 
@@ -30,8 +32,8 @@ public:
     unsigned window() const { return window_; }
     QSize size() const { return size_; }
 
-    // Copies rows [top, bottom) of frame (RGB32, the canvas's size) to the canvas.
-    void upload(const QImage &frame, int top, int bottom);
+    // Copies part (RGB32) to the canvas, its top-left pixel at at.
+    void upload(const QImage &part, const QPoint &at);
     // Paints area of the window again from the canvas, then sends the requests.
     void show(const QRect &area);
     // Exposures need no answer once Qt knows the window is exposed (the server
@@ -50,6 +52,7 @@ private:
     QSize size_;
     std::uint8_t depth_ = 0;
     std::size_t maxRequestBytes_ = 0;
+    std::vector<unsigned char> rows_;  // a part's rows without gaps, as X takes them
 };
 
 }  // namespace wm::x11

@@ -1,6 +1,7 @@
 // The colour key's row scan on small images drawn as text: '.' is exact black
 // (cut), '#' red, 'n' the darkest non-black (1,0,0), 'a' black with half alpha.
 #include "color_key_region.h"
+#include "color_key_rows.h"
 
 #include <QImage>
 #include <QRandomGenerator>
@@ -53,6 +54,7 @@ private slots:
     void rects();
     void otherFormatsAndKeys();
     void randomImagesMatchPixelByPixel();
+    void repaintedSpansMatchAFullScan();
 };
 
 void TestColorKeyRegion::rects_data()
@@ -107,6 +109,34 @@ void TestColorKeyRegion::randomImagesMatchPixelByPixel()
                 image.setPixel(x, y, random.bounded(100) < blackShare ? qRgb(0, 0, 0)
                                                                       : qRgb(0, 0, 1 + random.bounded(2)));
         QVERIFY(sameArea(wm::colorKeyRegion(image, qRgb(0, 0, 0)), pixelByPixel(image, qRgb(0, 0, 0))));
+    }
+}
+
+// The strip keeps its shape by rows and rescans only the rectangles a tick
+// repainted: runs beside a span stay, runs crossing its edges are cut or
+// joined. After any sequence of repaints the rows must give what a scan of
+// the whole picture gives.
+void TestColorKeyRegion::repaintedSpansMatchAFullScan()
+{
+    QRandomGenerator random(20261221);
+    auto paint = [&random](QImage &image, const QRect &area, int blackShare) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                image.setPixel(x, y, random.bounded(100) < blackShare ? qRgb(0, 0, 0) : qRgb(255, 0, 0));
+    };
+    for (int round = 0; round < 40; ++round) {
+        QImage image(1 + random.bounded(30), 1 + random.bounded(30), QImage::Format_RGB32);
+        paint(image, image.rect(), random.bounded(100));
+        wm::ColorKeyRows rows;
+        rows.scan(image, qRgb(0, 0, 0), 0, image.height());
+        for (int step = 0; step < 20; ++step) {
+            const int x = random.bounded(image.width());
+            const int y = random.bounded(image.height());
+            const QRect area(x, y, 1 + random.bounded(image.width() - x), 1 + random.bounded(image.height() - y));
+            paint(image, area, random.bounded(100));
+            rows.scanSpan(image.copy(area), area.topLeft(), qRgb(0, 0, 0));
+            QCOMPARE(describe(rows.rects()), describe(wm::colorKeyRects(image, qRgb(0, 0, 0))));
+        }
     }
 }
 
