@@ -98,6 +98,38 @@ QPoint screenOrigin(const QWidget &window)
     return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
 }
 
+// What the screen shows where the window is: pixels read back from the root.
+QImage onScreen(const QWidget &window)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const QPoint origin = screenOrigin(window);
+    auto reply = own(xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, qint16(origin.x()), qint16(origin.y()),
+                         quint16(window.width()), quint16(window.height()), ~0u),
+        nullptr));
+    if (!reply || reply->depth != 24)
+        return QImage();
+    return QImage(xcb_get_image_data(reply.get()), window.width(), window.height(), window.width() * 4,
+                  QImage::Format_RGB32)
+        .copy();
+}
+
+// The window's own picture and the screen agree on every pixel it keeps.
+bool screenShowsPicture(const QWidget &window)
+{
+    const QImage picture = const_cast<QWidget &>(window).grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage screen = onScreen(window);
+    if (screen.isNull())
+        return false;
+    for (const QRect &rect : xShape(window))
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if ((picture.pixel(x, y) & 0xffffff) != (screen.pixel(x, y) & 0xffffff))
+                    return false;
+    return true;
+}
+
 void clickAt(QPoint screen)
 {
     QCOMPARE(QProcess::execute("xdotool", {"mousemove", "--sync", QString::number(screen.x()),
@@ -150,6 +182,7 @@ private slots:
     void initTestCase();
     void xShapeIsTheRenderedImage();
     void cutPixelsPassThePointerOn();
+    void theServerRepaintsWhatWasCovered();
     void keepAboveAndSkipTaskbarReachTheWindowManager_data();
     void keepAboveAndSkipTaskbarReachTheWindowManager();
 };
@@ -176,6 +209,34 @@ void TestWmX11::xShapeIsTheRenderedImage()
     wm::updateColorKeyShape(&strip.window);
     image = strip.window.grab().toImage();
     QCOMPARE(xShape(strip.window) ^ nonBlackPixels(image), QRegion());
+}
+
+// The server keeps the strip's picture and paints every exposure itself (the
+// program no longer answers them): what a window over the strip hid comes
+// back when it goes, and a change of content reaches the screen.
+void TestWmX11::theServerRepaintsWhatWasCovered()
+{
+    Strip strip;
+    strip.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip.window));
+    QVERIFY(wm::drawsPicture(&strip.window));
+    QTRY_VERIFY(screenShowsPicture(strip.window));
+
+    QWidget cover(nullptr, Qt::ToolTip | Qt::X11BypassWindowManagerHint);
+    cover.setAutoFillBackground(true);
+    cover.setPalette(QPalette(Qt::green));
+    cover.setGeometry(QRect(screenOrigin(strip.window), strip.window.size()));
+    cover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    QTRY_VERIFY(!screenShowsPicture(strip.window));
+    cover.hide();
+    QTRY_VERIFY(screenShowsPicture(strip.window));
+
+    strip.text->setText(QStringLiteral("受信 12.3"));
+    strip.bar->setGeometry(20, 120, 20, 60);
+    wm::updateColorKeyShape(&strip.window, QRegion(0, 10, 80, 20) + QRegion(20, 120, 20, 60));
+    QTRY_VERIFY(screenShowsPicture(strip.window));
+    QCOMPARE(xShape(strip.window) ^ nonBlackPixels(strip.window.grab().toImage()), QRegion());
 }
 
 void TestWmX11::cutPixelsPassThePointerOn()
