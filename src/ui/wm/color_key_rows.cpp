@@ -20,8 +20,9 @@ bool readsInPlace(const QImage &image)
 
 }  // namespace
 
-void ColorKeyRows::scanRow(const QRgb *pixels, int width, int offset, QRgb key, std::vector<Run> &out)
+void scanKeptRuns(const QRgb *pixels, int width, int offset, QRgb key, std::vector<KeptRun> &out)
 {
+    key &= kRgbMask;
     int x = 0;
     while (x < width) {
         while (x < width && (pixels[x] & kRgbMask) == key)
@@ -54,7 +55,7 @@ void ColorKeyRows::scan(const QImage &image, QRgb key, int top, int bottom)
             continue;
         }
         runs.clear();
-        scanRow(row, width, 0, key, runs);
+        scanKeptRuns(row, width, 0, key, runs);
     }
 }
 
@@ -84,7 +85,7 @@ void ColorKeyRows::scanSpan(const QImage &part, const QPoint &at, QRgb key)
         for (; i < runs.size() && runs[i].begin < left; ++i)
             keep({runs[i].begin, std::min(runs[i].end, left)});
         const std::size_t fresh = rebuilt.size();
-        scanRow(reinterpret_cast<const QRgb *>(source.constScanLine(y)), source.width(), left, key, rebuilt);
+        scanKeptRuns(reinterpret_cast<const QRgb *>(source.constScanLine(y)), source.width(), left, key, rebuilt);
         if (fresh > 0 && rebuilt.size() > fresh && rebuilt[fresh - 1].end == rebuilt[fresh].begin) {
             rebuilt[fresh - 1].end = rebuilt[fresh].end;
             rebuilt.erase(rebuilt.begin() + std::ptrdiff_t(fresh));

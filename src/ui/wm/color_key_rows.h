@@ -12,6 +12,17 @@ class QImage;
 
 namespace wm {
 
+// One row's runs of kept pixels: [begin, end) of each, left to right.
+struct KeptRun {
+    int begin;
+    int end;
+    bool operator==(const KeptRun &) const = default;
+};
+
+// Appends the runs of pixels whose RGB is not exactly key (alpha ignored) in
+// pixels[0, width), each shifted by offset.
+void scanKeptRuns(const QRgb *pixels, int width, int offset, QRgb key, std::vector<KeptRun> &out);
+
 class ColorKeyRows {
 public:
     // Rescans rows [top, bottom) of image, full width, and takes the image's
@@ -31,12 +42,7 @@ public:
     std::vector<QRect> rects() const;
 
 private:
-    struct Run {
-        int begin;
-        int end;
-        bool operator==(const Run &) const = default;
-    };
-    static void scanRow(const QRgb *pixels, int width, int offset, QRgb key, std::vector<Run> &out);
+    using Run = KeptRun;
 
     std::vector<std::vector<Run>> rows_;
     std::vector<Run> spare_;  // reused while a row is rebuilt
