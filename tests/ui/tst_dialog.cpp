@@ -279,6 +279,12 @@ void DialogTest::tickWritesWindows()
     QCOMPARE(rig->state.prevSendBytes, 1524.0);
     QCOMPARE(d.Text1[0]->text(), QStringLiteral("00-00-00-00-00-0A"));
     QCOMPARE(d.Text1[1]->text(), QStringLiteral("192.0.2.10"));
+
+    // The hidden dialog's value labels are sized to their new text when it shows.
+    QVERIFY(!d.isVisible());
+    d.show();
+    QCOMPARE(d.getValue->width(), d.getValue->sizeHint().width());
+    QCOMPARE(d.sendValue->width(), d.sendValue->sizeHint().width());
 }
 
 // With nothing selected the tick stops at the details: nothing it did not
