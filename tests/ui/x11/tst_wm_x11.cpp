@@ -183,6 +183,7 @@ private slots:
     void xShapeIsTheRenderedImage();
     void cutPixelsPassThePointerOn();
     void theServerRepaintsWhatWasCovered();
+    void droppingTheKeyGivesTheWindowBackToQt();
     void keepAboveAndSkipTaskbarReachTheWindowManager_data();
     void keepAboveAndSkipTaskbarReachTheWindowManager();
 };
@@ -237,6 +238,23 @@ void TestWmX11::theServerRepaintsWhatWasCovered()
     wm::updateColorKeyShape(&strip.window, QRegion(0, 10, 80, 20) + QRegion(20, 120, 20, 60));
     QTRY_VERIFY(screenShowsPicture(strip.window));
     QCOMPARE(xShape(strip.window) ^ nonBlackPixels(strip.window.grab().toImage()), QRegion());
+}
+
+// Without the layered style the window is Qt's again: no shape, no kept
+// picture, and Qt paints the whole window, black parts included.
+void TestWmX11::droppingTheKeyGivesTheWindowBackToQt()
+{
+    Strip strip;
+    strip.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip.window));
+    QVERIFY(wm::drawsPicture(&strip.window));
+    QTRY_VERIFY(screenShowsPicture(strip.window));
+
+    wm::SetWindowLongW(&strip.window, wm::GWL_EXSTYLE, 0);
+    QVERIFY(!wm::drawsPicture(&strip.window));
+    QTRY_COMPARE(xShape(strip.window), QRegion(strip.window.rect()));
+    strip.text->setText(QStringLiteral("受信 45.6"));  // Qt's own repaint must reach the screen
+    QTRY_VERIFY(screenShowsPicture(strip.window));
 }
 
 void TestWmX11::cutPixelsPassThePointerOn()
