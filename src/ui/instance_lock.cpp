@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,28 @@ bool isPrivateDirectory(const QByteArray& path)
     if (::lstat(path.constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+// The home folder of the password database, which the environment cannot
+// move; $HOME only for a user without an entry. Empty when neither is set.
+QByteArray homeFolder()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    QByteArray buffer(size > 0 ? int(size) : 16384, Qt::Uninitialized);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), size_t(buffer.size()), &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] == '/')
+        return QByteArray(found->pw_dir);
+    return qgetenv("HOME");
+}
+
+QByteArray hostName()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return "localhost";
+    return QByteArray(name).replace('/', '_');
 }
 
 }  // namespace
@@ -68,18 +91,32 @@ InstanceLock::Outcome InstanceLock::acquire(const QString& path)
     return Outcome::Acquired;
 }
 
+QString InstanceLock::pathIn(const QList<Folder>& folders)
+{
+    for (const Folder& folder : folders) {
+        if (!folder.path.startsWith('/'))
+            continue;
+        if (folder.create) {
+            const int cut = folder.path.lastIndexOf('/');
+            if (cut > 0)
+                ::mkdir(folder.path.left(cut).constData(), 0700);  // a missing ~/.cache
+            ::mkdir(folder.path.constData(), 0700);
+        }
+        if (isPrivateDirectory(folder.path))
+            return QFile::decodeName(folder.path) + QLatin1Char('/') + QLatin1String(kLockName);
+    }
+    return {};
+}
+
 QString InstanceLock::defaultPath()
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.startsWith('/') && isPrivateDirectory(runtime))
-        return QFile::decodeName(runtime) + QLatin1Char('/') + QLatin1String(kLockName);
-
-    const QByteArray fallback = "/tmp/velkaro-" + QByteArray::number(::getuid());
-    if (::mkdir(fallback.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
-    if (!isPrivateDirectory(fallback))
-        return {};
-    return QFile::decodeName(fallback) + QLatin1Char('/') + QLatin1String(kLockName);
+    const QByteArray uid = QByteArray::number(qulonglong(::getuid()));
+    return pathIn({
+        {qgetenv("XDG_RUNTIME_DIR"), false},
+        {"/run/user/" + uid, false},
+        {homeFolder() + "/.cache/velkaro-" + hostName(), true},
+        {"/tmp/velkaro-" + uid, true},
+    });
 }
 
 }  // namespace ui

@@ -3,6 +3,8 @@
 #include "fiftable.h"
 #include "instance_lock.h"
 #include "platform_setup.h"
+#include "wm/x11/instance_selection.h"
+#include "wm/x11/x_display.h"
 
 #include "netstat/linux/linux_ip_helper.h"
 
@@ -11,6 +13,7 @@
 #include <QIcon>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -25,10 +28,19 @@ int main(int argc, char* argv[])
     // Qt aborts when it finds no display; say why in plain words instead.
     const ui::PlatformChoice choice = ui::choosePlatform(qgetenv("QT_QPA_PLATFORM"));
     qputenv("QT_QPA_PLATFORM", choice.platform);
-    if (choice.needsXDisplay && !ui::xDisplayAnswers(qgetenv("DISPLAY"))) {
-        std::fputs(ui::noDisplayMessage(qgetenv("DISPLAY")).constData(), stderr);
+    const QByteArray display = qgetenv("DISPLAY");
+    if (choice.needsXDisplay && !ui::x11::xDisplayUsable(display)) {
+        std::fputs(ui::noDisplayMessage(display, qgetenv("WAYLAND_DISPLAY")).constData(), stderr);
         return 1;
     }
+    // One instance per user on one X server, whatever else the environment
+    // holds: the server's selection decides. The lock file that start-up takes
+    // stays behind it as a second line, and is the only one without X.
+    ui::x11::InstanceSelection selection;
+    if (choice.needsXDisplay &&
+        selection.acquire(display, ui::x11::InstanceSelection::nameForUser(::getuid())) ==
+            ui::x11::InstanceSelection::Outcome::HeldElsewhere)
+        return 0;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velkaro"));

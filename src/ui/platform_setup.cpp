@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <xcb/xcb.h>
-
 namespace ui {
 
 PlatformChoice choosePlatform(const QByteArray& qpaPlatform)
@@ -16,24 +14,17 @@ PlatformChoice choosePlatform(const QByteArray& qpaPlatform)
     return {name, false};
 }
 
-bool xDisplayAnswers(const QByteArray& display)
-{
-    if (display.isEmpty())
-        return false;
-    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
-}
-
-QByteArray noDisplayMessage(const QByteArray& display)
+QByteArray noDisplayMessage(const QByteArray& display, const QByteArray& waylandDisplay)
 {
     const QString shown = display.isEmpty() ? QStringLiteral(u"(DISPLAY が設定されていません)")
                                             : QString::fromLocal8Bit(display);
-    return QStringLiteral(u"Velkaro: X ディスプレイに接続できません: %1\n"
-                          u"デスクトップのセッションの中で起動してください。\n")
-        .arg(shown)
-        .toLocal8Bit();
+    // On a Wayland session the user is in a desktop session already: what is
+    // missing is the X server inside it.
+    const QString advice = display.isEmpty() && !waylandDisplay.isEmpty()
+        ? QStringLiteral(u"Wayland のセッションで動かすには XWayland が必要です。"
+                         u"XWayland を有効にしてから起動してください。\n")
+        : QStringLiteral(u"デスクトップのセッションの中で起動してください。\n");
+    return (QStringLiteral(u"Velkaro: X ディスプレイに接続できません: %1\n").arg(shown) + advice).toLocal8Bit();
 }
 
 void installFontSubstitutes()

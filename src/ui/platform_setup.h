@@ -15,11 +15,9 @@ struct PlatformChoice {
 // its own window, which only X (XWayland on a Wayland session) allows.
 PlatformChoice choosePlatform(const QByteArray& qpaPlatform);
 
-// True when an X server answers on display (xcb's own connect and disconnect).
-bool xDisplayAnswers(const QByteArray& display);
-
-// The Japanese message for a missing X display, with the display's name.
-QByteArray noDisplayMessage(const QByteArray& display);
+// The Japanese message for an X display that cannot be used, with its name.
+// With no display but a Wayland one, it says that XWayland is what is missing.
+QByteArray noDisplayMessage(const QByteArray& display, const QByteArray& waylandDisplay);
 
 // Maps the Windows font names the windows use to IPA fonts, then Noto CJK.
 void installFontSubstitutes();
