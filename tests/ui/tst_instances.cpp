@@ -122,15 +122,23 @@ void InstancesTest::noDisplay_data()
 {
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("platform");
-    QTest::newRow("no DISPLAY") << "" << "";
-    QTest::newRow("no X server there") << ":9876" << "";
-    QTest::newRow("Wayland without XWayland") << "" << "wayland";
+    QTest::addColumn<QString>("wayland");  // WAYLAND_DISPLAY
+    QTest::addColumn<QString>("advice");
+    const QString session = QStringLiteral(u"デスクトップのセッションの中で起動してください");
+    const QString xwayland = QStringLiteral(u"XWayland が必要です");
+    QTest::newRow("no DISPLAY") << "" << "" << "" << session;
+    QTest::newRow("no X server there") << ":9876" << "" << "" << session;
+    QTest::newRow("Wayland without XWayland") << "" << "wayland" << "" << session;
+    // The user is in a Wayland session: it is XWayland that is missing.
+    QTest::newRow("Wayland session, no DISPLAY") << "" << "" << "wayland-0" << xwayland;
 }
 
 void InstancesTest::noDisplay()
 {
     QFETCH(QString, display);
     QFETCH(QString, platform);
+    QFETCH(QString, wayland);
+    QFETCH(QString, advice);
     QTemporaryDir work;
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -140,6 +148,8 @@ void InstancesTest::noDisplay()
         env.insert(QStringLiteral("DISPLAY"), display);
     if (!platform.isEmpty())
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!wayland.isEmpty())
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), work.path());
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(work.path());
@@ -149,6 +159,7 @@ void InstancesTest::noDisplay()
     QCOMPARE(program.exitCode(), 1);
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(err.contains(QStringLiteral(u"X ディスプレイに接続できません")), qPrintable(err));
+    QVERIFY2(err.contains(advice), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(InstancesTest)

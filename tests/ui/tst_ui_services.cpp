@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace ui;
 
 class UiServicesTest : public QObject {
@@ -34,6 +37,8 @@ private slots:
     void platformChoice();
     void lockIsExclusiveAndReleased();
     void lockInUnusablePlace();
+    void lockFolderChoice_data();
+    void lockFolderChoice();
 };
 
 void UiServicesTest::listSetText_data()
@@ -240,6 +245,91 @@ void UiServicesTest::lockInUnusablePlace()
     QVERIFY2(fallback.endsWith(QStringLiteral("/velkaro.lock")), qPrintable(fallback));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
     QCOMPARE(InstanceLock::defaultPath(), dir.filePath(QStringLiteral("velkaro.lock")));
+}
+
+namespace {
+
+// Makes one candidate folder under root as kind says: "private" (0700),
+// "open" (0777), "group" (0750), "link" (a symlink to a private folder),
+// "foreign" (0700, another user's; needs root), "file", "missing". A
+// trailing "+" lets the lock make it. Returns the folder.
+InstanceLock::Folder makeFolder(const QString& root, QString kind, int index)
+{
+    const bool create = kind.endsWith(QLatin1Char('+'));
+    if (create)
+        kind.chop(1);
+    const QByteArray path = QFile::encodeName(root) + "/f" + QByteArray::number(index);
+    if (kind == QLatin1String("link")) {
+        ::mkdir(path + ".target", 0700);
+        ::symlink(path + ".target", path.constData());
+    } else if (kind == QLatin1String("file")) {
+        QFile file(QFile::decodeName(path));
+        file.open(QIODevice::WriteOnly);
+    } else if (kind != QLatin1String("missing")) {
+        ::mkdir(path.constData(), 0700);
+        const mode_t mode = kind == QLatin1String("open") ? 0777 : kind == QLatin1String("group") ? 0750 : 0700;
+        ::chmod(path.constData(), mode);
+        if (kind == QLatin1String("foreign") && ::chown(path.constData(), 65534, 65534) != 0)
+            qWarning("chown failed");
+    }
+    return {path, create};
+}
+
+struct stat statOf(const QByteArray& path)
+{
+    struct stat st {};
+    ::lstat(path.constData(), &st);
+    return st;
+}
+
+}  // namespace
+
+// The first private folder of ours wins; folders that others made or may
+// write are passed over and left as they are.
+void UiServicesTest::lockFolderChoice_data()
+{
+    QTest::addColumn<QStringList>("kinds");
+    QTest::addColumn<int>("chosen");  // -1: none
+    QTest::newRow("first private wins") << QStringList{"private", "private"} << 0;
+    QTest::newRow("open to others passed over") << QStringList{"open", "private"} << 1;
+    QTest::newRow("open to the group passed over") << QStringList{"group", "private"} << 1;
+    QTest::newRow("symlink passed over") << QStringList{"link", "private"} << 1;
+    QTest::newRow("a file is no folder") << QStringList{"file+", "private"} << 1;
+    QTest::newRow("missing runtime folder not made") << QStringList{"missing", "private"} << 1;
+    QTest::newRow("missing own folder made") << QStringList{"missing+", "private"} << 0;
+    QTest::newRow("another user's folder passed over") << QStringList{"foreign+", "missing+"} << 1;
+    QTest::newRow("only another user's folder") << QStringList{"foreign+"} << -1;
+    QTest::newRow("none usable") << QStringList{"open", "link", "missing"} << -1;
+}
+
+void UiServicesTest::lockFolderChoice()
+{
+    QFETCH(QStringList, kinds);
+    QFETCH(int, chosen);
+    if (kinds.contains(QStringLiteral("foreign+")) && ::getuid() != 0)
+        QSKIP("making another user's folder needs root");
+    QTemporaryDir root;
+    QList<InstanceLock::Folder> folders;
+    QList<struct stat> before;
+    for (int i = 0; i < kinds.size(); ++i) {
+        folders.append(makeFolder(root.path(), kinds[i], i));
+        before.append(statOf(folders.last().path));
+    }
+    const QString path = InstanceLock::pathIn(folders);
+    if (chosen < 0) {
+        QCOMPARE(path, QString());
+    } else {
+        QCOMPARE(path, QFile::decodeName(folders[chosen].path) + QStringLiteral("/velkaro.lock"));
+        InstanceLock lock;
+        QCOMPARE(lock.acquire(path), InstanceLock::Outcome::Acquired);
+    }
+    for (int i = 0; i < kinds.size(); ++i) {
+        if (kinds[i].startsWith(QLatin1String("missing")))
+            continue;
+        const struct stat now = statOf(folders[i].path);
+        QCOMPARE(now.st_mode, before[i].st_mode);
+        QCOMPARE(now.st_uid, before[i].st_uid);
+    }
 }
 
 QTEST_MAIN(UiServicesTest)
