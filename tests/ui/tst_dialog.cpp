@@ -263,8 +263,8 @@ void DialogTest::tickWritesWindows()
     auto rig = started();
     fIfTable& d = *rig->dialog;
     Form1& m = rig->meter();
-    rig->state.prevGetBytes = 1000;
-    rig->state.prevSendBytes = 500;
+    rig->ip.setEntry(makeRow(2, "veth0", 1000, 500));
+    d.tick();  // the first count is the baseline
     rig->ip.setEntry(makeRow(2, "veth0", 1000 + 38400, 500 + 1024));
     d.tick();
     QCOMPARE(d.getLabel->text(), QStringLiteral("39,400"));
