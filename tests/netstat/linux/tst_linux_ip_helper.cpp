@@ -229,8 +229,8 @@ void LinuxIpHelperTest::adaptersMatchConfiguration()
     AdapterListModel model;
     QString ifName;
     GetAdaptInfo(helper_, records, model, ifName);
-    // Every link but loopback, in index order.
-    QCOMPARE(model.entries, inIndexOrder({"vkA", "vkB", "vkBpeer"}));
+    // Every link but loopback: the default routes' links by metric, then the rest.
+    QCOMPARE(model.entries, (QStringList{"vkA", "vkB", "vkBpeer"}));
 
     const IP_ADAPTER_INFO* record = adapterNamed(records, name);
     QVERIFY(record);
