@@ -11,18 +11,15 @@ double octetsToShow(const CounterSample& now, double prev, const std::optional<C
     // A failed query leaves the record zeroed: its "count" is no sample at all.
     if (!now.answered)
         return 0.0;
-    const bool knownOrigin = origin && origin->count == prev;
+    // Without a previous count of this interface there is nothing to subtract.
+    if (!origin || origin->count != prev || origin->ifIndex != now.ifIndex)
+        return 0.0;
     double difference = now.count - prev;
-    if (difference < 0) {
-        if (!knownOrigin || origin->ifIndex != now.ifIndex)
-            return 0.0;
+    if (difference < 0)
         difference += kCounterRange;
-    }
-    if (knownOrigin) {
-        const std::int64_t elapsedMs = now.sampledAtMs - origin->sampledAtMs;
-        if (elapsedMs > kLateTickMs)
-            difference = difference * 1000.0 / static_cast<double>(elapsedMs);
-    }
+    const std::int64_t elapsedMs = now.sampledAtMs - origin->sampledAtMs;
+    if (elapsedMs > kLateTickMs)
+        difference = difference * 1000.0 / static_cast<double>(elapsedMs);
     return difference;
 }
 

@@ -1,5 +1,6 @@
 // The octet difference a tick shows, with the cases a plain subtraction gets
-// wrong: a 32-bit counter that wrapped, an interface that is gone, a late tick.
+// wrong: a first count, a 32-bit counter that wrapped, an interface that is
+// gone or another one than before, a late tick.
 #pragma once
 
 #include <cstdint>
@@ -29,13 +30,16 @@ struct CounterSample {
 // The octets to show for one second, before the unit division. Never fails,
 // never negative:
 // - an interface that did not answer shows 0;
+// - a count with no previous count of the same interface (the first after
+//   start, the first after another adapter was chosen or a link came back
+//   with a new index) is only a baseline: it shows 0, not the whole counter
+//   or the difference to another interface's count;
 // - a lower count from the same interface as the previous one is a wrap,
-//   counted modulo 2^32; a lower count from another interface (or from a
-//   previous count of unknown origin) shows 0;
-// - a late tick divides by the real elapsed seconds; an on-time tick, and one
-//   whose previous count has no known origin (the first), keep the exact
-//   difference.
-// origin counts only when it recorded exactly prev.
+//   counted modulo 2^32;
+// - a late tick divides by the real elapsed seconds; an on-time tick keeps
+//   the exact difference.
+// origin counts only when it recorded exactly prev; the caller keeps the new
+// count as the previous one whenever the interface answered.
 double octetsToShow(const CounterSample& now, double prev, const std::optional<CountOrigin>& origin);
 
 }  // namespace meter

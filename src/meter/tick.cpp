@@ -39,12 +39,14 @@ struct Sample {
     std::int64_t atMs = 0;
 };
 
-// The last row whose description equals the adapter's, row 0 when none does.
-std::size_t searchRow(const std::vector<netstat::MIB_IFROW>& ifRows, const QString& ifName)
+// The last row whose description equals the adapter's. None when no row does:
+// the interface is not in the table (any more, or not yet), and another row's
+// counters would only show another link's traffic under this name.
+std::optional<std::size_t> searchRow(const std::vector<netstat::MIB_IFROW>& ifRows, const QString& ifName)
 {
     if (ifRows.empty())
         throw Failure(Failure::Kind::OutOfBounds, "the interface table is not loaded");
-    std::size_t match = 0;
+    std::optional<std::size_t> match;
     for (std::size_t i = 0; i < ifRows.size(); ++i) {
         if (netstat::ByteToStr(ifRows[i].bDescr) == ifName)
             match = i;
@@ -104,12 +106,19 @@ TickResult Tick::run(const std::vector<netstat::MIB_IFROW>& ifRows,
     result.prevSendBytes = prevSendBytes;
     StepCounter steps(result);
     try {
-        const std::size_t row = searchRow(ifRows, live.ifName);
+        const std::optional<std::size_t> row = searchRow(ifRows, live.ifName);
         steps.done();
 
+        // No row is sampled as a vanished interface: a zeroed record, no answer.
         Sample sample;
-        sample.row.dwIndex = ifRows[row].dwIndex;
-        sample.answered = ipHelper_.GetIfEntry(sample.row) == netstat::NO_ERROR;
+        if (row) {
+            sample.row.dwIndex = ifRows[*row].dwIndex;
+            const std::uint32_t answer = ipHelper_.GetIfEntry(sample.row);
+            sample.answered = answer == netstat::NO_ERROR;
+            result.interfaceGone = answer == netstat::ERROR_FILE_NOT_FOUND;
+        } else {
+            result.interfaceGone = true;
+        }
         sample.atMs = clock_.nowMs();
         steps.done();
 

@@ -59,6 +59,10 @@ struct TickResult {
     Bar shape2;         // send bar, twips
     double prevGetBytes = 0;   // the new previous counts, to be kept in AppState
     double prevSendBytes = 0;  // (equal to the inputs when those steps did not run)
+    // The sample found the table out of date: no row has the adapter's name, or
+    // the platform no longer knows the row's index (a link removed, or removed
+    // and made again under a new index). Reloading the table mends it.
+    bool interfaceGone = false;
 
     bool ran(TickStep step) const { return completedSteps >= static_cast<int>(step); }
 };

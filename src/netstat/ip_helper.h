@@ -28,6 +28,20 @@ public:
     // ERROR_BUFFER_OVERFLOW with the needed length in size when it does not fit,
     // ERROR_NO_DATA when there is no adapter, NO_ERROR when written.
     virtual std::uint32_t GetAdaptersInfo(std::uint8_t* buffer, std::uint32_t& size) = 0;
+
+    // Optional link-change notifier, for a caller that keeps a copy of the
+    // interface table. A helper without one keeps these defaults, and its caller
+    // learns of a vanished link only from GetIfEntry's ERROR_FILE_NOT_FOUND.
+    //
+    // A descriptor that becomes readable when links may have appeared, gone or
+    // been renamed, for the caller's event loop to watch; -1 when there is none.
+    // The helper owns it; it stays the same for the helper's life.
+    virtual int linkChangeDescriptor() { return -1; }
+    // Reads what waits on the descriptor, without blocking. Answers true when the
+    // table the last GetIfTable wrote may be out of date (a link appeared, went
+    // or was renamed since, or notifications were lost), false otherwise, also
+    // when only the state of known links changed. Never throws.
+    virtual bool takeLinkChanges() { return false; }
 };
 
 }  // namespace netstat

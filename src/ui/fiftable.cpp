@@ -51,6 +51,8 @@ fIfTable::fIfTable(netstat::IpHelper& ipHelper, AppState& state, Places places,
     setFixedSize(twipsRect(0, 0, 7020, 6570).size());
     buildControls();
     adapterList_ = std::make_unique<AdapterListBinding>(*cboIfName, Text1, this);
+    // The table follows the links between refreshes; the adapter list does not.
+    tableFollower_ = std::make_unique<InterfaceTableFollower>(ipHelper_, clock_, [this] { GetIfTableInfo(); });
 
     // Enabled from creation but idle: Form1's load step gives it its interval.
     Timer1.setTimerType(Qt::PreciseTimer);
@@ -144,7 +146,9 @@ void fIfTable::refresh()
 void fIfTable::tick()
 {
     const meter::LiveSettings live{cboIfName->text(), cboIfName->currentIndex(), Combo1->text(), Combo2->text()};
-    applyTick(tick_.run(ifRows_, adaptInfo_, live, state_.prevGetBytes, state_.prevSendBytes));
+    const meter::TickResult result = tick_.run(ifRows_, adaptInfo_, live, state_.prevGetBytes, state_.prevSendBytes);
+    applyTick(result);
+    tableFollower_->afterTick(result);
 }
 
 void fIfTable::applyTick(const meter::TickResult& r)

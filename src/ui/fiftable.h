@@ -7,6 +7,7 @@
 #include "app_state.h"
 #include "choice_list.h"
 #include "instance_lock.h"
+#include "interface_table_follower.h"
 #include "meter/clock.h"
 #include "meter/tick.h"
 #include "netstat/ip_helper.h"
@@ -55,6 +56,7 @@ public:
     void GetAdaptInfo();
 
     Form1& meter() { return *form1_; }
+    const ui::InterfaceTableFollower& tableFollower() const { return *tableFollower_; }
     const std::vector<netstat::MIB_IFROW>& ifRows() const { return ifRows_; }
     const std::vector<netstat::IP_ADAPTER_INFO>& adaptInfo() const { return adaptInfo_; }
 
@@ -113,6 +115,7 @@ private:
     std::vector<netstat::MIB_IFROW> ifRows_;
     std::vector<netstat::IP_ADAPTER_INFO> adaptInfo_;
     std::unique_ptr<ui::AdapterListBinding> adapterList_;
+    std::unique_ptr<ui::InterfaceTableFollower> tableFollower_;
     std::unique_ptr<Form1> form1_;
     int stoppedAt_ = 0;
 };

@@ -21,7 +21,6 @@ namespace {
 
 const QLocale kGermany(QLocale::German, QLocale::Germany);
 constexpr Bar kNoBar{10000, 0};
-constexpr Bar kFullBar{10, 9990};
 
 class TestClock : public MonotonicClock {
 public:
@@ -76,8 +75,8 @@ class TickTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void firstTickShowsWholeCounter_data();
-    void firstTickShowsWholeCounter();
+    void firstTickIsBaseline_data();
+    void firstTickIsBaseline();
     void units_data();
     void units();
     void rowSearch_data();
@@ -85,6 +84,7 @@ private slots:
     void wrapCountsPassedBytes();
     void adapterSwitch();
     void vanishedInterfaceShowsZero();
+    void remadeLinkStartsAfresh();
     void lateTick_data();
     void lateTick();
     void stops_data();
@@ -92,36 +92,47 @@ private slots:
     void stoppedTickLeavesCountsForNext();
 };
 
-void TickTest::firstTickShowsWholeCounter_data()
+void TickTest::firstTickIsBaseline_data()
 {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("getLabel");
     QTest::addColumn<QString>("sendLabel");
-    QTest::newRow("C") << QLocale::c() << "3,000,000,000" << "1,234,567";
-    QTest::newRow("ja_JP") << QLocale(QLocale::Japanese, QLocale::Japan) << "3,000,000,000" << "1,234,567";
-    QTest::newRow("de_DE") << kGermany << "3.000.000.000" << "1.234.567";
+    QTest::addColumn<QString>("zero");
+    QTest::newRow("C") << QLocale::c() << "3,000,000,000" << "1,234,567" << "0.00";
+    QTest::newRow("ja_JP") << QLocale(QLocale::Japanese, QLocale::Japan) << "3,000,000,000" << "1,234,567"
+                           << "0.00";
+    QTest::newRow("de_DE") << kGermany << "3.000.000.000" << "1.234.567" << "0,00";
 }
 
-void TickTest::firstTickShowsWholeCounter()
+// The first count has nothing before it: it is the baseline, not a rate.
+void TickTest::firstTickIsBaseline()
 {
     QFETCH(QLocale, locale);
     QFETCH(QString, getLabel);
     QFETCH(QString, sendLabel);
+    QFETCH(QString, zero);
     Meter m(locale);
     m.setCounters(2, 3000000000u, 1234567);
-    const TickResult r = m.tickAt(0);
+    TickResult r = m.tickAt(0);
     QCOMPARE(r.completedSteps, 12);
     QVERIFY(!r.stoppedAt);
     QCOMPARE(m.ip.entryIndices, std::vector<std::uint32_t>{2});
     QCOMPARE(r.details[1], QStringLiteral("192.0.2.10"));
     QCOMPARE(r.getLabel, getLabel);
     QCOMPARE(r.sendLabel, sendLabel);
-    QCOMPARE(r.getValue, QStringLiteral("999"));
-    QCOMPARE(r.sendValue, QStringLiteral("999"));
-    QCOMPARE(r.shape1, kFullBar);
-    QCOMPARE(r.shape2, kFullBar);
+    QCOMPARE(r.getValue, zero);
+    QCOMPARE(r.sendValue, zero);
+    QCOMPARE(r.shape1, kNoBar);
+    QCOMPARE(r.shape2, kNoBar);
     QCOMPARE(r.prevGetBytes, 3000000000.0);
     QCOMPARE(r.prevSendBytes, 1234567.0);
+    QVERIFY(!r.interfaceGone);
+    // The second tick is the plain one-second difference.
+    m.setCounters(2, 3000000000u + 125000, 1234567 + 20480);
+    r = m.tickAt(1000);
+    QCOMPARE(r.getValue, QStringLiteral("122"));
+    QCOMPARE(r.shape1, (Bar{10000 - 1220, 1220}));
+    QCOMPARE(r.sendValue, locale.toString(20.0, 'f', 1));
 }
 
 void TickTest::units_data()
@@ -167,23 +178,28 @@ void TickTest::units()
 void TickTest::rowSearch_data()
 {
     QTest::addColumn<QString>("ifName");
-    QTest::addColumn<std::uint32_t>("asked");
-    QTest::newRow("single match") << "wlan0" << 7u;
-    QTest::newRow("last match wins") << "veth-a" << 5u;
-    QTest::newRow("no match uses row 0") << "eth9" << 1u;
-    QTest::newRow("case matters") << "VETH-A" << 1u;
-    QTest::newRow("no trimming") << "veth-a " << 1u;
+    QTest::addColumn<std::vector<std::uint32_t>>("asked");
+    QTest::newRow("single match") << "wlan0" << std::vector<std::uint32_t>{7};
+    QTest::newRow("last match wins") << "veth-a" << std::vector<std::uint32_t>{5};
+    // No row of that name: nothing is asked, least of all row 0 (loopback).
+    QTest::newRow("no match asks nothing") << "eth9" << std::vector<std::uint32_t>{};
+    QTest::newRow("case matters") << "VETH-A" << std::vector<std::uint32_t>{};
+    QTest::newRow("no trimming") << "veth-a " << std::vector<std::uint32_t>{};
 }
 
 void TickTest::rowSearch()
 {
     QFETCH(QString, ifName);
-    QFETCH(std::uint32_t, asked);
+    QFETCH(std::vector<std::uint32_t>, asked);
     Meter m;
     m.rows = {makeRow(1, "lo"), makeRow(2, "veth-a"), makeRow(5, "veth-a"), makeRow(7, "wlan0")};
+    for (const auto& row : m.rows)
+        m.ip.setEntry(makeRow(row.dwIndex, "", 1000000, 1000000));
     m.live.ifName = ifName;
-    QVERIFY(!m.tickAt(0).stoppedAt);
-    QCOMPARE(m.ip.entryIndices, std::vector<std::uint32_t>{asked});
+    const TickResult r = m.tickAt(0);
+    QVERIFY(!r.stoppedAt);
+    QCOMPARE(m.ip.entryIndices, asked);
+    QCOMPARE(r.interfaceGone, asked.empty());
 }
 
 void TickTest::wrapCountsPassedBytes()
@@ -207,18 +223,21 @@ void TickTest::adapterSwitch()
     m.setCounters(2, 10000000, 10000000);
     m.setCounters(3, 90000000, 2000);
     m.tickAt(0);
-    // Another interface's counter against the old count: a jump when it is
-    // higher, 0 when it is lower (no wrap on another interface).
+    m.setCounters(2, 10000000 + 4096, 10000000 + 4096);
+    m.tickAt(1000);
+    // Another interface's counter is no difference to the old count, higher or
+    // lower: its first tick is a baseline.
     m.live.ifName = "veth-b";
     m.live.ifIndex = 1;
-    TickResult r = m.tickAt(1000);
+    TickResult r = m.tickAt(2000);
     QCOMPARE(r.details[1], QStringLiteral("198.51.100.10"));
-    QCOMPARE(r.getValue, QStringLiteral("999"));
+    QCOMPARE(r.getValue, QStringLiteral("0.00"));
     QCOMPARE(r.sendValue, QStringLiteral("0.00"));
+    QCOMPARE(r.shape1, kNoBar);
     QCOMPARE(r.shape2, kNoBar);
     // Afterwards the new interface's own differences.
     m.setCounters(3, 90000000 + 2048, 2000 + 512);
-    r = m.tickAt(2000);
+    r = m.tickAt(3000);
     QCOMPARE(r.getValue, QStringLiteral("2.00"));
     QCOMPARE(r.sendValue, QStringLiteral("0.50"));
 }
@@ -242,6 +261,35 @@ void TickTest::vanishedInterfaceShowsZero()
     m.setCounters(2, 1000000 + 4096, 2000000 + 2048);
     r = m.tickAt(2000);
     QCOMPARE(r.getValue, QStringLiteral("2.00"));
+    QCOMPARE(r.sendValue, QStringLiteral("1.00"));
+}
+
+// A link removed and made again under its name gets a new index: the tick on
+// the old index reports the table out of date; once the table has the new row,
+// its first count is a baseline (no jump from the old link's count), then rates.
+void TickTest::remadeLinkStartsAfresh()
+{
+    Meter m;
+    m.setCounters(2, 50000000, 60000000);
+    m.tickAt(0);
+    m.ip.entries.erase(2);
+    TickResult r = m.tickAt(1000);
+    QVERIFY(r.interfaceGone);
+    QCOMPARE(r.getValue, QStringLiteral("0.00"));
+    QCOMPARE(r.prevGetBytes, 50000000.0);
+
+    m.rows = {makeRow(1, "lo"), makeRow(3, "veth-b"), makeRow(9, "veth-a")};
+    m.setCounters(9, 700, 90000000);
+    r = m.tickAt(2000);
+    QVERIFY(!r.interfaceGone);
+    QCOMPARE(m.ip.entryIndices.back(), 9u);
+    QCOMPARE(r.getValue, QStringLiteral("0.00"));
+    QCOMPARE(r.sendValue, QStringLiteral("0.00"));
+    QCOMPARE(r.shape1, kNoBar);
+    QCOMPARE(r.shape2, kNoBar);
+    m.setCounters(9, 700 + 5120, 90000000 + 1024);
+    r = m.tickAt(3000);
+    QCOMPARE(r.getValue, QStringLiteral("5.00"));
     QCOMPARE(r.sendValue, QStringLiteral("1.00"));
 }
 

@@ -1,11 +1,37 @@
 #include "scripted_ip_helper.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
 namespace testsupport {
 
 using namespace netstat;
+
+ScriptedIpHelper::ScriptedIpHelper() : changeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+ScriptedIpHelper::~ScriptedIpHelper()
+{
+    if (changeFd_ >= 0)
+        ::close(changeFd_);
+}
+
+int ScriptedIpHelper::linkChangeDescriptor() { return offersNotifier ? changeFd_ : -1; }
+
+bool ScriptedIpHelper::takeLinkChanges()
+{
+    ++linkChangeTakes;
+    eventfd_t count = 0;
+    return changeFd_ >= 0 && ::eventfd_read(changeFd_, &count) == 0 && count > 0;
+}
+
+void ScriptedIpHelper::announceLinkChange()
+{
+    if (changeFd_ >= 0)
+        ::eventfd_write(changeFd_, 1);
+}
 
 std::uint32_t ScriptedIpHelper::answerFrom(std::deque<ScriptedAnswer>& script, std::uint8_t* buffer,
                                            std::uint32_t& size)

@@ -26,6 +26,11 @@ struct ScriptedEntry {
 
 class ScriptedIpHelper : public netstat::IpHelper {
 public:
+    ScriptedIpHelper();
+    ~ScriptedIpHelper() override;
+    ScriptedIpHelper(const ScriptedIpHelper&) = delete;
+    ScriptedIpHelper& operator=(const ScriptedIpHelper&) = delete;
+
     // Calls are answered in order; an unscripted call answers ERROR_GEN_FAILURE
     // and is counted in unscriptedCalls, so a test can assert there was none.
     std::deque<ScriptedAnswer> ifTableAnswers;
@@ -42,6 +47,15 @@ public:
     std::uint32_t GetIfEntry(netstat::MIB_IFROW& row) override;
     std::uint32_t GetAdaptersInfo(std::uint8_t* buffer, std::uint32_t& size) override;
 
+    // The link-change notifier: an eventfd that announceLinkChange makes
+    // readable and takeLinkChanges drains (answering whether it was readable).
+    // With offersNotifier false the helper has none (descriptor -1).
+    int linkChangeDescriptor() override;
+    bool takeLinkChanges() override;
+    void announceLinkChange();
+    bool offersNotifier = true;
+    int linkChangeTakes = 0;
+
     // Scripts the usual two-call exchange for a table or a chain.
     void scriptIfTable(const std::vector<netstat::MIB_IFROW>& rows);
     void scriptAdapters(const std::vector<netstat::IP_ADAPTER_INFO>& records);
@@ -49,6 +63,7 @@ public:
     void setEntry(const netstat::MIB_IFROW& row, std::uint32_t answer = netstat::NO_ERROR);
 
 private:
+    int changeFd_ = -1;
     std::uint32_t answerFrom(std::deque<ScriptedAnswer>& script, std::uint8_t* buffer,
                              std::uint32_t& size);
 };

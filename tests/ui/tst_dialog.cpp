@@ -47,6 +47,8 @@ private slots:
     void enterAppliesEscDoesNothing();
     void tickWritesWindows();
     void tickStoppedEarlyKeepsDisplay();
+    void refreshRacingNewLinkShowsNoOtherTraffic();
+    void tableReloadsWithoutNotifier();
     void captionsAndTabOrder();
 };
 
@@ -263,8 +265,8 @@ void DialogTest::tickWritesWindows()
     auto rig = started();
     fIfTable& d = *rig->dialog;
     Form1& m = rig->meter();
-    rig->state.prevGetBytes = 1000;
-    rig->state.prevSendBytes = 500;
+    rig->ip.setEntry(makeRow(2, "veth0", 1000, 500));
+    d.tick();  // the first count is the baseline
     rig->ip.setEntry(makeRow(2, "veth0", 1000 + 38400, 500 + 1024));
     d.tick();
     QCOMPARE(d.getLabel->text(), QStringLiteral("39,400"));
@@ -305,6 +307,89 @@ void DialogTest::tickStoppedEarlyKeepsDisplay()
     QCOMPARE(rig->state.prevGetBytes, prev);
     QCOMPARE(d.Text1[1]->text(), QStringLiteral("typed"));
     QCOMPARE(d.getLabel->text(), QStringLiteral("5,000"));
+}
+
+// The adapter list names a link the table does not hold yet (it came between
+// the two loads): the meter shows nothing for it, never loopback's traffic, and
+// once the link notification has the table reloaded, it meters that link
+// without any user action, the list and its choice untouched.
+void DialogTest::refreshRacingNewLinkShowsNoOtherTraffic()
+{
+    auto rig = started();
+    fIfTable& d = *rig->dialog;
+    rig->meter().settingsCommand();
+    rig->ip.scriptAdapters({testsupport::makeAdapter("veth0"), testsupport::makeAdapter("new0")});
+    rig->ip.scriptIfTable({makeRow(1, "lo"), makeRow(2, "veth0")});
+    QTest::mouseClick(d.Command3, Qt::LeftButton);
+    d.cboIfName->setText(QStringLiteral("new0"));
+    rig->ip.entryIndices.clear();
+    for (std::uint32_t second = 1; second <= 3; ++second) {
+        rig->ip.setEntry(makeRow(1, "lo", second * 900000, second * 900000));
+        d.tick();
+        QCOMPARE(rig->meter().Label1->text(), QStringLiteral("0.00"));
+        QCOMPARE(rig->meter().Label2->text(), QStringLiteral("0.00"));
+        QCOMPARE(rig->meter().receiveBar().height, 0);
+        QCOMPARE(d.getValue->text(), QStringLiteral("0.00"));
+    }
+    QVERIFY(rig->ip.entryIndices.empty());
+    QCOMPARE(rig->ip.ifTableSizesIn.size(), std::size_t{4});  // no reload without a notification
+
+    rig->ip.scriptIfTable({makeRow(1, "lo"), makeRow(2, "veth0"), makeRow(4, "new0")});
+    rig->ip.announceLinkChange();
+    QTRY_COMPARE(d.ifRows().size(), std::size_t{3});
+    QCOMPARE(d.cboIfName->text(), QStringLiteral("new0"));
+    QCOMPARE(d.cboIfName->count(), 2);
+    QCOMPARE(rig->state.ifName, QStringLiteral("veth0"));
+    QVERIFY(!QApplication::activeModalWidget());
+    rig->ip.setEntry(makeRow(4, "new0", 70000, 80000));
+    d.tick();
+    QCOMPARE(rig->meter().Label1->text(), QStringLiteral("0.00"));  // its first count
+    rig->ip.setEntry(makeRow(4, "new0", 70000 + 3072, 80000 + 1024));
+    d.tick();
+    QCOMPARE(rig->meter().Label1->text(), QStringLiteral("3.00"));
+    QCOMPARE(rig->meter().Label2->text(), QStringLiteral("1.00"));
+    QCOMPARE(rig->ip.unscriptedCalls, 0);
+}
+
+// A helper without a notifier: a tick that finds the watched index gone has the
+// table reloaded, at most once a second, so the link's new index is found.
+void DialogTest::tableReloadsWithoutNotifier()
+{
+    auto rig = std::make_unique<UiRig>();
+    rig->dialog.reset();
+    rig->ip.offersNotifier = false;
+    rig->dialog = std::make_unique<fIfTable>(
+        rig->ip, rig->state, fIfTable::Places{rig->folder, rig->folder + QStringLiteral("/lock")}, [](int) {});
+    fIfTable& d = *rig->dialog;
+    d.Load();
+    d.Timer1.stop();  // the test ticks itself
+    QVERIFY(!d.tableFollower().notifies());
+    rig->ip.setEntry(makeRow(2, "veth0", 1000, 1000));
+    d.tick();
+
+    rig->ip.entries.erase(2);  // veth0 removed and made again as index 7
+    rig->ip.scriptIfTable({makeRow(3, "veth1"), makeRow(7, "veth0")});
+    rig->ip.scriptIfTable({makeRow(3, "veth1"), makeRow(7, "veth0")});
+    rig->ip.setEntry(makeRow(7, "veth0", 50, 60));
+    d.tick();
+    QCOMPARE(rig->ip.ifTableSizesIn.size(), std::size_t{4});
+    QCOMPARE(rig->meter().Label1->text(), QStringLiteral("0.00"));
+    rig->ip.setEntry(makeRow(7, "veth0", 50 + 2048, 60 + 1024));
+    d.tick();
+    QCOMPARE(rig->meter().Label1->text(), QStringLiteral("0.00"));  // the new index's baseline
+    rig->ip.setEntry(makeRow(7, "veth0", 50 + 4096, 60 + 3072));
+    d.tick();
+    QCOMPARE(rig->meter().Label1->text(), QStringLiteral("2.00"));
+    QCOMPARE(rig->meter().Label2->text(), QStringLiteral("2.00"));
+    QCOMPARE(d.cboIfName->text(), QStringLiteral("veth0"));
+
+    // Gone again, and the table cannot help: one reload a second, not one a tick.
+    rig->ip.entries.erase(7);
+    QTRY_VERIFY_WITH_TIMEOUT((d.tick(), rig->ip.ifTableSizesIn.size() == 6), 3000);
+    for (int i = 0; i < 5; ++i)
+        d.tick();
+    QCOMPARE(rig->ip.ifTableSizesIn.size(), std::size_t{6});
+    QCOMPARE(rig->ip.unscriptedCalls, 0);
 }
 
 void DialogTest::captionsAndTabOrder()

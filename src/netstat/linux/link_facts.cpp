@@ -92,16 +92,16 @@ bool readLinkAttribute(const nlattr* attribute, LinkFacts& link, bool& haveStats
     }
 }
 
-bool readLinkMessage(const nlmsghdr* message, LinkReply& reply)
+// The ifinfomsg and attributes of an RTM_NEWLINK or RTM_DELLINK message.
+bool readLink(const nlmsghdr* message, LinkFacts& link)
 {
-    if (message->nlmsg_type != RTM_NEWLINK || mnl_nlmsg_get_payload_len(message) < sizeof(ifinfomsg))
+    if (mnl_nlmsg_get_payload_len(message) < sizeof(ifinfomsg))
         return false;
     ifinfomsg header;
     std::memcpy(&header, mnl_nlmsg_get_payload(message), sizeof header);
     if (header.ifi_index <= 0)
         return false;
 
-    LinkFacts link;
     link.index = static_cast<std::uint32_t>(header.ifi_index);
     link.hardwareType = header.ifi_type;
     link.flags = header.ifi_flags;
@@ -110,9 +110,27 @@ bool readLinkMessage(const nlmsghdr* message, LinkReply& reply)
     const bool sound = forEachAttribute(message, sizeof(ifinfomsg), [&](const nlattr* attribute) {
         return readLinkAttribute(attribute, link, haveStats64, haveName);
     });
-    if (!sound || !haveName)
+    return sound && haveName;
+}
+
+bool readLinkMessage(const nlmsghdr* message, LinkReply& reply)
+{
+    LinkFacts link;
+    if (message->nlmsg_type != RTM_NEWLINK || !readLink(message, link))
         return false;
     reply.links.push_back(std::move(link));
+    return true;
+}
+
+bool readLinkNotification(const nlmsghdr* message, LinkNotifications& reply)
+{
+    LinkChange change;
+    if (message->nlmsg_type != RTM_NEWLINK && message->nlmsg_type != RTM_DELLINK)
+        return false;
+    change.removed = message->nlmsg_type == RTM_DELLINK;
+    if (!readLink(message, change.link))
+        return false;
+    reply.changes.push_back(std::move(change));
     return true;
 }
 
@@ -123,6 +141,13 @@ ReplyStatus parseLinkDatagram(std::span<const std::uint8_t> datagram, std::uint3
 {
     return runDatagram(datagram, seq, portid, reply,
                        [&](const nlmsghdr* message) { return readLinkMessage(message, reply); });
+}
+
+ReplyStatus parseLinkNotificationDatagram(std::span<const std::uint8_t> datagram, LinkNotifications& reply)
+{
+    // Notifications carry sequence 0 and port 0, which runDatagram accepts.
+    return runDatagram(datagram, 0, 0, reply,
+                       [&](const nlmsghdr* message) { return readLinkNotification(message, reply); });
 }
 
 }  // namespace netstat::linux_impl

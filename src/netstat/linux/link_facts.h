@@ -41,4 +41,19 @@ struct LinkReply : ReplyContext {
 ReplyStatus parseLinkDatagram(std::span<const std::uint8_t> datagram, std::uint32_t seq,
                               std::uint32_t portid, LinkReply& reply);
 
+struct LinkChange {
+    bool removed = false;  // RTM_DELLINK; RTM_NEWLINK otherwise (new or changed)
+    LinkFacts link;
+};
+
+struct LinkNotifications : ReplyContext {
+    std::vector<LinkChange> changes;
+};
+
+// Parses one datagram of the kernel's link notifications (the RTNLGRP_LINK
+// multicast group) into reply.changes. Answers More when every message was a
+// sound RTM_NEWLINK or RTM_DELLINK; Failed for a malformed datagram, any other
+// message, or a link message without a name.
+ReplyStatus parseLinkNotificationDatagram(std::span<const std::uint8_t> datagram, LinkNotifications& reply);
+
 }  // namespace netstat::linux_impl

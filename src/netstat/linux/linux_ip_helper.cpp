@@ -1,7 +1,9 @@
 #include "linux_ip_helper.h"
 
+#include "adapter_order.h"
 #include "adapter_records.h"
 #include "link_records.h"
+#include "link_watch.h"
 #include "rtnl_requests.h"
 #include "sysfs_link.h"
 
@@ -22,6 +24,7 @@ namespace netstat::linux_impl {
 // because the per-second query must not read files.
 struct LinuxIpHelper::State {
     NetlinkSocket socket;
+    LinkWatch watch;
     struct Remembered {
         std::string name;
         SysfsFacts sysfs;
@@ -46,6 +49,15 @@ struct LinuxIpHelper::State {
         if (found == sysfsByIndex.end() || found->second.name != link.name)
             return {};
         return found->second.sysfs;
+    }
+
+    // index -> name of the links the last table held.
+    std::map<std::uint32_t, std::string> tableNames() const
+    {
+        std::map<std::uint32_t, std::string> names;
+        for (const auto& [index, remembered] : sysfsByIndex)
+            names.emplace(index, remembered.name);
+        return names;
     }
 };
 
@@ -121,12 +133,13 @@ std::uint32_t LinuxIpHelper::GetAdaptersInfo(std::uint8_t* buffer, std::uint32_t
     const auto routes = dumpDefaultRoutes(state_->socket);
     if (!addresses || !routes)
         return ERROR_GEN_FAILURE;
+    orderAdapters(*links, *addresses, routes->exits);
     const LeaseClock now = leaseClockNow();
     for (std::size_t i = 0; i < links->size(); ++i) {
         const LinkFacts& link = (*links)[i];
         const SysfsFacts sysfs = readSysfsFacts(link.name);
         AdapterFacts facts{link, interfaceType(link.hardwareType, link.kind, sysfs.wireless),
-                           firstAddressOf(*addresses, link.index), gatewayOf(*routes, link.index),
+                           firstAddressOf(*addresses, link.index), gatewayOf(routes->gateways, link.index),
                            findDhcpLease(static_cast<int>(link.index), QString::fromUtf8(link.name))};
         IP_ADAPTER_INFO record = makeAdapterRecord(facts, now);
         const bool last = i + 1 == links->size();
@@ -135,5 +148,9 @@ std::uint32_t LinuxIpHelper::GetAdaptersInfo(std::uint8_t* buffer, std::uint32_t
     }
     return NO_ERROR;
 }
+
+int LinuxIpHelper::linkChangeDescriptor() { return state_->watch.descriptor(); }
+
+bool LinuxIpHelper::takeLinkChanges() { return state_->watch.takeChanges(state_->tableNames()); }
 
 }  // namespace netstat::linux_impl

@@ -14,6 +14,9 @@ namespace netstat::linux_impl {
 // the kernel does not know. GetIfTable always sorts, whatever sort says.
 // GetIfEntry makes one netlink request and reads no file: its speed and
 // wireless type are those the last GetIfTable read from sysfs for that link.
+// GetAdaptersInfo orders the chain as orderAdapters (adapter_order.h) says,
+// loopback left out. The link-change notifier is the kernel's link multicast
+// group on a socket of its own (link_watch.h); -1 where the kernel refuses it.
 class LinuxIpHelper : public IpHelper {
 public:
     LinuxIpHelper();
@@ -24,6 +27,8 @@ public:
     std::uint32_t GetIfTable(std::uint8_t* buffer, std::uint32_t& size, bool sort) override;
     std::uint32_t GetIfEntry(MIB_IFROW& row) override;
     std::uint32_t GetAdaptersInfo(std::uint8_t* buffer, std::uint32_t& size) override;
+    int linkChangeDescriptor() override;
+    bool takeLinkChanges() override;
 
 private:
     struct State;

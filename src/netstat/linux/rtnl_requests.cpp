@@ -78,16 +78,16 @@ std::optional<std::vector<AddressFacts>> dumpAddresses(NetlinkSocket& socket)
     return std::move(reply.addresses);
 }
 
-std::optional<std::vector<DefaultRoute>> dumpDefaultRoutes(NetlinkSocket& socket)
+std::optional<DefaultRoutes> dumpDefaultRoutes(NetlinkSocket& socket)
 {
     RequestBuffer buffer;
     rtmsg* header = nullptr;
     const nlmsghdr* request = putRequest(buffer, socket, RTM_GETROUTE, NLM_F_DUMP, header);
-    header->rtm_family = AF_INET;
+    header->rtm_family = AF_UNSPEC;
     RouteReply reply;
     if (!runDump(socket, request, reply, parseRouteDatagram))
         return std::nullopt;
-    return std::move(reply.defaults);
+    return DefaultRoutes{std::move(reply.defaults), std::move(reply.exits)};
 }
 
 }  // namespace netstat::linux_impl

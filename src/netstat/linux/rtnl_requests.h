@@ -24,7 +24,12 @@ std::optional<LinkFacts> queryLink(NetlinkSocket& socket, std::uint32_t index, i
 // Every IPv4 address (one RTM_GETADDR dump), in the kernel's order.
 std::optional<std::vector<AddressFacts>> dumpAddresses(NetlinkSocket& socket);
 
-// The main table's IPv4 default routes with a gateway (one RTM_GETROUTE dump).
-std::optional<std::vector<DefaultRoute>> dumpDefaultRoutes(NetlinkSocket& socket);
+// The main table's default routes, IPv4 and IPv6 (one RTM_GETROUTE dump of
+// every family): the IPv4 gateways and the links default routes leave by.
+struct DefaultRoutes {
+    std::vector<DefaultRoute> gateways;
+    std::vector<DefaultExit> exits;
+};
+std::optional<DefaultRoutes> dumpDefaultRoutes(NetlinkSocket& socket);
 
 }  // namespace netstat::linux_impl

@@ -1,4 +1,5 @@
 // The rules that turn link facts into records: type, speed, wireless, lease.
+#include "netstat/linux/adapter_order.h"
 #include "netstat/linux/adapter_records.h"
 #include "netstat/linux/link_records.h"
 #include "netstat/linux/sysfs_link.h"
@@ -7,12 +8,16 @@
 
 #include <arpa/inet.h>
 #include <linux/if_addr.h>
+#include <linux/if.h>
 #include <linux/if_arp.h>
+#include <sys/socket.h>
 
 #include <limits>
 
 using namespace netstat;
 using namespace netstat::linux_impl;
+
+Q_DECLARE_METATYPE(netstat::linux_impl::DefaultExit)
 
 class LinkRecordsTest : public QObject {
     Q_OBJECT
@@ -26,6 +31,8 @@ private slots:
     void addressLease_data();
     void addressLease();
     void dhcpClientLeaseWins();
+    void adapterOrder_data();
+    void adapterOrder();
 };
 
 void LinkRecordsTest::interfaceTypes_data()
@@ -177,6 +184,58 @@ void LinkRecordsTest::dhcpClientLeaseWins()
     QCOMPARE(QByteArray(odd.DhcpServer.IpAddress.String), QByteArray(""));
     QCOMPARE(odd.HaveWins, 0);
     QCOMPARE(QByteArray(odd.IpAddressList.IpAddress.String), QByteArray("0.0.0.0"));
+}
+
+// Links of a laptop-like machine, by index: eth0 (2, no carrier), wlan0 (3),
+// docker0 (4), tun0 (5), ppp0 (6, down). Addresses on wlan0, docker0, tun0
+// and eth0; the rows add default routes.
+void LinkRecordsTest::adapterOrder_data()
+{
+    QTest::addColumn<QList<DefaultExit>>("exits");
+    QTest::addColumn<QStringList>("order");
+    using E = QList<DefaultExit>;
+    QTest::newRow("no default route: connected links, then the rest")
+        << E{} << QStringList{"wlan0", "docker0", "tun0", "eth0", "ppp0"};
+    QTest::newRow("IPv4 default route on wlan0")
+        << E{{AF_INET, 3, 600}} << QStringList{"wlan0", "docker0", "tun0", "eth0", "ppp0"};
+    QTest::newRow("IPv4 default on docker0 beats wlan0's IPv6 one")
+        << E{{AF_INET6, 3, 100}, {AF_INET, 4, 900}} << QStringList{"docker0", "wlan0", "tun0", "eth0", "ppp0"};
+    QTest::newRow("two IPv4 defaults: lowest metric first")
+        << E{{AF_INET, 3, 600}, {AF_INET, 5, 50}} << QStringList{"tun0", "wlan0", "docker0", "eth0", "ppp0"};
+    QTest::newRow("equal metrics: lower index first")
+        << E{{AF_INET, 5, 100}, {AF_INET, 3, 100}} << QStringList{"wlan0", "tun0", "docker0", "eth0", "ppp0"};
+    QTest::newRow("a link's cheapest route counts")
+        << E{{AF_INET, 3, 600}, {AF_INET, 4, 300}, {AF_INET, 3, 20}}
+        << QStringList{"wlan0", "docker0", "tun0", "eth0", "ppp0"};
+    QTest::newRow("IPv6 defaults by metric")
+        << E{{AF_INET6, 5, 1024}, {AF_INET6, 4, 100}} << QStringList{"docker0", "tun0", "wlan0", "eth0", "ppp0"};
+}
+
+void LinkRecordsTest::adapterOrder()
+{
+    QFETCH(QList<DefaultExit>, exits);
+    QFETCH(QStringList, order);
+    const auto link = [](std::uint32_t index, const char* name, std::uint32_t flags) {
+        LinkFacts facts;
+        facts.index = index;
+        facts.name = name;
+        facts.flags = flags;
+        return facts;
+    };
+    constexpr std::uint32_t carrier = IFF_UP | IFF_RUNNING | IFF_LOWER_UP;
+    std::vector<LinkFacts> links{link(6, "ppp0", 0), link(4, "docker0", carrier), link(2, "eth0", IFF_UP),
+                                 link(5, "tun0", carrier), link(3, "wlan0", carrier)};
+    std::vector<AddressFacts> addresses;
+    for (const std::uint32_t index : {3u, 4u, 5u, 2u}) {
+        AddressFacts address;
+        address.index = index;
+        addresses.push_back(address);
+    }
+    orderAdapters(links, addresses, std::vector<DefaultExit>(exits.begin(), exits.end()));
+    QStringList got;
+    for (const LinkFacts& facts : links)
+        got << QString::fromStdString(facts.name);
+    QCOMPARE(got, order);
 }
 
 QTEST_GUILESS_MAIN(LinkRecordsTest)

@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -64,6 +65,12 @@ sockaddr_in ipv4(const char* text, std::uint16_t port)
     return address;
 }
 
+bool readableWithin(int fd, int ms)
+{
+    pollfd one{fd, POLLIN, 0};
+    return ::poll(&one, 1, ms) == 1 && (one.revents & POLLIN);
+}
+
 void setReceiveTimeout(int fd)
 {
     const timeval twoSeconds{2, 0};
@@ -86,6 +93,7 @@ private slots:
     void deletedIndexFailsWithCountersZero();
     void tunnelType();
     void onlyLoopbackMeansNoAdapters();
+    void linkNotifierTellsTableChanges();
 
 private:
     std::vector<MIB_IFROW> loadTable();
@@ -229,8 +237,8 @@ void LinuxIpHelperTest::adaptersMatchConfiguration()
     AdapterListModel model;
     QString ifName;
     GetAdaptInfo(helper_, records, model, ifName);
-    // Every link but loopback, in index order.
-    QCOMPARE(model.entries, inIndexOrder({"vkA", "vkB", "vkBpeer"}));
+    // Every link but loopback: the default routes' links by metric, then the rest.
+    QCOMPARE(model.entries, (QStringList{"vkA", "vkB", "vkBpeer"}));
 
     const IP_ADAPTER_INFO* record = adapterNamed(records, name);
     QVERIFY(record);
@@ -373,6 +381,46 @@ void LinuxIpHelperTest::onlyLoopbackMeansNoAdapters()
     GetIfTableInfo(*inside, rows);
     QCOMPARE(rows.size(), std::size_t{1});
     QCOMPARE(rows[0].dwType, IF_TYPE_SOFTWARE_LOOPBACK);
+}
+
+// The notifier against the table the last GetIfTable wrote: links made, renamed
+// and removed change it; traffic and state changes of its links do not.
+void LinuxIpHelperTest::linkNotifierTellsTableChanges()
+{
+    const int fd = helper_.linkChangeDescriptor();
+    QVERIFY(fd >= 0);
+    QCOMPARE(helper_.linkChangeDescriptor(), fd);
+    loadTable();
+    helper_.takeLinkChanges();  // what the earlier tests left waiting
+    QVERIFY(!helper_.takeLinkChanges());
+
+    // Counters moving send no notification: the descriptor stays quiet.
+    const Fd client{::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)};
+    const sockaddr_in far = ipv4("192.0.2.1", 9);
+    const QByteArray data(1000, 'x');
+    for (int i = 0; i < 200; ++i)
+        ::sendto(client.fd, data.constData(), data.size(), 0, reinterpret_cast<const sockaddr*>(&far), sizeof far);
+    QVERIFY(!readableWithin(fd, 500));
+
+    RUN_OK(netns::ip(words("link set vkBpeer down")));
+    RUN_OK(netns::ip(words("link set vkBpeer up")));
+    QVERIFY(readableWithin(fd, 2000));
+    QVERIFY(!helper_.takeLinkChanges());  // known links changing state
+
+    RUN_OK(netns::ip(words("link add vkN type veth peer name vkNpeer")));
+    QVERIFY(readableWithin(fd, 2000));
+    QVERIFY(helper_.takeLinkChanges());
+    QVERIFY(!helper_.takeLinkChanges());
+    loadTable();
+    RUN_OK(netns::ip(words("link set vkN name vkR")));
+    QVERIFY(readableWithin(fd, 2000));
+    QVERIFY(helper_.takeLinkChanges());
+    loadTable();
+    RUN_OK(netns::ip(words("link del vkR")));  // its peer goes with it
+    QVERIFY(readableWithin(fd, 2000));
+    QVERIFY(helper_.takeLinkChanges());
+    loadTable();
+    QVERIFY(!helper_.takeLinkChanges());
 }
 
 VELKARO_NETNS_TEST_MAIN(LinuxIpHelperTest)

@@ -159,6 +159,9 @@ private slots:
     void addressMessages();
     void routeSelection_data();
     void routeSelection();
+    void routeExits_data();
+    void routeExits();
+    void linkNotifications();
 };
 
 void NetlinkReplyTest::linkMessageGivesRow()
@@ -406,6 +409,115 @@ void NetlinkReplyTest::routeSelection()
         QCOMPARE(reply.defaults[0].metric, 20u);
         QCOMPARE(reply.defaults[0].gateway, htonl(0xC0000201));
     }
+}
+
+// Which default routes say which link carries the traffic.
+void NetlinkReplyTest::routeExits_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<int>("destination");
+    QTest::addColumn<int>("flags");       // rtm_flags, or the hops' flags with hops
+    QTest::addColumn<int>("gatewayLength");
+    QTest::addColumn<QList<int>>("hops"); // output links of RTA_MULTIPATH; empty: RTA_OIF 4
+    QTest::addColumn<ReplyStatus>("status");
+    QTest::addColumn<QList<int>>("exits");
+    QTest::addColumn<int>("gateways");    // IPv4 gateways kept for the details
+    using L = QList<int>;
+    QTest::newRow("IPv4 via a gateway") << AF_INET << 0 << 0 << 4 << L{} << ReplyStatus::More << L{4} << 1;
+    QTest::newRow("IPv4 on a device, no gateway") << AF_INET << 0 << 0 << 0 << L{} << ReplyStatus::More << L{4} << 0;
+    QTest::newRow("split route 0.0.0.0/1") << AF_INET << 1 << 0 << 0 << L{} << ReplyStatus::More << L{} << 0;
+    QTest::newRow("IPv6 default") << AF_INET6 << 0 << 0 << 16 << L{} << ReplyStatus::More << L{4} << 0;
+    QTest::newRow("IPv6 gateway of 4 bytes") << AF_INET6 << 0 << 0 << 4 << L{} << ReplyStatus::Failed << L{} << 0;
+    QTest::newRow("link without carrier") << AF_INET << 0 << int(RTNH_F_LINKDOWN) << 4 << L{} << ReplyStatus::More
+                                          << L{} << 1;
+    QTest::newRow("dead next hop") << AF_INET << 0 << int(RTNH_F_DEAD) << 4 << L{} << ReplyStatus::More << L{} << 1;
+    QTest::newRow("two next hops") << AF_INET << 0 << 0 << 4 << L{5, 6} << ReplyStatus::More << L{5, 6} << 2;
+    QTest::newRow("a next hop without carrier") << AF_INET << 0 << int(RTNH_F_LINKDOWN) << 4 << L{5, 6}
+                                                << ReplyStatus::More << L{6} << 2;
+}
+
+void NetlinkReplyTest::routeExits()
+{
+    QFETCH(int, family);
+    QFETCH(int, destination);
+    QFETCH(int, flags);
+    QFETCH(int, gatewayLength);
+    QFETCH(QList<int>, hops);
+    QFETCH(ReplyStatus, status);
+    QFETCH(QList<int>, exits);
+    QFETCH(int, gateways);
+
+    Datagram d;
+    d.begin(RTM_NEWROUTE);
+    auto* header = d.header<rtmsg>();
+    header->rtm_family = static_cast<std::uint8_t>(family);
+    header->rtm_dst_len = static_cast<std::uint8_t>(destination);
+    header->rtm_table = RT_TABLE_MAIN;
+    header->rtm_type = RTN_UNICAST;
+    header->rtm_flags = hops.isEmpty() ? static_cast<unsigned>(flags) : 0;
+    nlmsghdr* m = d.message();
+    mnl_attr_put_u32(m, RTA_PRIORITY, 600);
+    const std::uint8_t gateway[16] = {192, 0, 2, 1};
+    if (hops.isEmpty()) {
+        mnl_attr_put_u32(m, RTA_OIF, 4);
+        if (gatewayLength)
+            mnl_attr_put(m, RTA_GATEWAY, static_cast<std::size_t>(gatewayLength), gateway);
+    } else {
+        // The first hop carries the row's flags; each names a gateway.
+        nlattr* nest = mnl_attr_nest_start(m, RTA_MULTIPATH);
+        for (int i = 0; i < hops.size(); ++i) {
+            auto* hop = static_cast<rtnexthop*>(mnl_nlmsg_get_payload_tail(m));
+            m->nlmsg_len += RTNH_ALIGN(sizeof(rtnexthop));
+            std::memset(hop, 0, sizeof *hop);
+            hop->rtnh_ifindex = hops[i];
+            hop->rtnh_flags = static_cast<unsigned char>(i == 0 ? flags : 0);
+            mnl_attr_put(m, RTA_GATEWAY, static_cast<std::size_t>(gatewayLength), gateway);
+            hop->rtnh_len = static_cast<unsigned short>(
+                reinterpret_cast<std::uint8_t*>(mnl_nlmsg_get_payload_tail(m)) - reinterpret_cast<std::uint8_t*>(hop));
+        }
+        mnl_attr_nest_end(m, nest);
+    }
+    d.end();
+
+    RouteReply reply;
+    QCOMPARE(parseRouteDatagram(d.bytes(), kSeq, kPort, reply), status);
+    QList<int> got;
+    for (const DefaultExit& exit : reply.exits) {
+        got << int(exit.outputIndex);
+        QCOMPARE(int(exit.family), family);
+        QCOMPARE(exit.metric, 600u);
+    }
+    QCOMPARE(got, exits);
+    QCOMPARE(int(reply.defaults.size()), gateways);
+}
+
+// Link notifications: new, changed and removed links; anything else is refused.
+void NetlinkReplyTest::linkNotifications()
+{
+    Datagram d;
+    addLink(d, 3, "tun0");
+    d.message()->nlmsg_seq = 0;
+    d.message()->nlmsg_pid = 0;
+    d.begin(RTM_DELLINK, 0, 0);
+    d.message()->nlmsg_pid = 0;
+    d.header<ifinfomsg>()->ifi_index = 2;
+    mnl_attr_put_strz(d.message(), IFLA_IFNAME, "wlan0");
+    d.end();
+    LinkNotifications reply;
+    QCOMPARE(parseLinkNotificationDatagram(d.bytes(), reply), ReplyStatus::More);
+    QCOMPARE(reply.changes.size(), std::size_t{2});
+    QCOMPARE(reply.changes[0].removed, false);
+    QCOMPARE(reply.changes[0].link.name, std::string("tun0"));
+    QCOMPARE(reply.changes[1].removed, true);
+    QCOMPARE(reply.changes[1].link.index, 2u);
+    QCOMPARE(reply.changes[1].link.name, std::string("wlan0"));
+
+    Datagram other;
+    other.begin(RTM_NEWADDR, 0, 0);
+    other.header<ifaddrmsg>()->ifa_index = 2;
+    other.end();
+    LinkNotifications refused;
+    QCOMPARE(parseLinkNotificationDatagram(other.bytes(), refused), ReplyStatus::Failed);
 }
 
 QTEST_GUILESS_MAIN(NetlinkReplyTest)
