@@ -127,7 +127,7 @@ std::uint32_t LinuxIpHelper::GetAdaptersInfo(std::uint8_t* buffer, std::uint32_t
         const SysfsFacts sysfs = readSysfsFacts(link.name);
         AdapterFacts facts{link, interfaceType(link.hardwareType, link.kind, sysfs.wireless),
                            firstAddressOf(*addresses, link.index), gatewayOf(*routes, link.index),
-                           findDhcpLease(static_cast<int>(link.index), QString::fromUtf8(link.name))};
+                           findDhcpLease(static_cast<int>(link.index), QString::fromUtf8(link.name), currentAddressOf(firstAddressOf(*addresses, link.index), now))};
         IP_ADAPTER_INFO record = makeAdapterRecord(facts, now);
         const bool last = i + 1 == links->size();
         record.Next = last ? 0 : static_cast<std::uint32_t>((i + 1) * sizeof record);

@@ -238,8 +238,7 @@ void DhcpExchangeTest::leaseAsGranted()
     const QStringList args = clientArguments(*root_, isc, leaseFolder);
     QVERIFY2(!args.isEmpty(), "could not write the client's files");
 
-    const LeaseSources files{root_->path(), QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"),
-                                                                          QStringLiteral("nobus"))};
+    const LeaseSources files{root_->path(), QStringLiteral("unix:path=/nonexistent")};
     const netns::CommandResult link = peer_->ip({"-o", "link", "show", "dev", kClientEnd});
     QVERIFY2(link.ok, qPrintable(link.output));
     const int ifindex = link.output.section(u':', 0, 0).trimmed().toInt();

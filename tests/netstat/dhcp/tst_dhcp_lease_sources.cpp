@@ -78,8 +78,7 @@ void DhcpLeaseSourcesTest::write(const QString& relative, const QByteArray& byte
 LeaseSources DhcpLeaseSourcesTest::sources() const
 {
     // No bus answers here, so only the files count.
-    return LeaseSources{root_->path(), QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                                     QStringLiteral("absent"))};
+    return LeaseSources{root_->path(), QStringLiteral("unix:path=/nonexistent/bus")};
 }
 
 void DhcpLeaseSourcesTest::sourcesInOrder_data()

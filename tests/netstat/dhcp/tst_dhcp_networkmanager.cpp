@@ -4,7 +4,6 @@
 #include "lease_compare.h"
 #include "netstat/linux/dhcp/dhcp_lease_sources.h"
 
-#include <QDBusError>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,7 +36,6 @@ private:
     QTemporaryDir dir_;
     QProcess daemon_;
     QString address_;
-    std::optional<QDBusConnection> client_;
 };
 
 void DhcpNetworkManagerTest::writeFile(const QString& path, const QByteArray& bytes)
@@ -70,14 +68,10 @@ void DhcpNetworkManagerTest::initTestCase()
     QVERIFY2(daemon_.waitForReadyRead(10000), qPrintable(daemon_.readAllStandardError()));
     address_ = QString::fromUtf8(daemon_.readLine().trimmed());
     QVERIFY(!address_.isEmpty());
-    client_ = QDBusConnection::connectToBus(address_, QStringLiteral("client"));
-    QVERIFY2(client_->isConnected(), qPrintable(client_->lastError().message()));
 }
 
 void DhcpNetworkManagerTest::cleanupTestCase()
 {
-    client_.reset();
-    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
     if (daemon_.state() != QProcess::NotRunning) {
         daemon_.kill();
         daemon_.waitForFinished(5000);
@@ -102,7 +96,7 @@ static void stop(QProcess& process)
 LeaseSources DhcpNetworkManagerTest::sources() const
 {
     // The file root is this test's folder, where no lease file lies unless a test puts one.
-    return LeaseSources{dir_.path(), *client_};
+    return LeaseSources{dir_.path(), address_};
 }
 
 void DhcpNetworkManagerTest::leaseFromService_data()
