@@ -35,10 +35,12 @@ adapterDetails(const std::vector<netstat::IP_ADAPTER_INFO>& adaptInfo, int index
     boxes[4] = netstat::ByteToStr(a.DhcpServer.IpAddress.String);
     boxes[5] = netstat::ByteToStr(a.PrimaryWinsServer.IpAddress.String);
     boxes[6] = netstat::ByteToStr(a.SecondaryWinsServer.IpAddress.String);
-    // Without an address or without DHCP there is no lease to show.
+    // Without an address or without DHCP there is no lease to show; a lease
+    // without an end shows when it was obtained and no expiry.
     if (boxes[1] != u"0.0.0.0" && a.DhcpEnabled != 0) {
         boxes[7] = leaseText(a.LeaseObtained, locale);
-        boxes[8] = leaseText(a.LeaseExpires, locale);
+        if (a.LeaseExpires != netstat::kLeaseNeverExpires)
+            boxes[8] = leaseText(a.LeaseExpires, locale);
     }
     return boxes;
 }

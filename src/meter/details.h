@@ -25,7 +25,9 @@ QString PhysAddrToStr(const std::uint8_t (&bytes)[netstat::MAX_ADAPTER_ADDRESS_L
 // (the C locale's "d MMM yyyy"). Never fails.
 QString leaseText(std::int32_t seconds, const QLocale& locale);
 
-// The nine texts for adaptInfo[index]; nothing when the index is -1 or outside
+// The nine texts for adaptInfo[index]; the lease boxes are empty without an
+// address or without DHCP, and the expiry box is empty for a LeaseExpires of
+// netstat::kLeaseNeverExpires. Nothing when the index is -1 or outside
 // adaptInfo (no box is then written). Throws netstat::Failure(Conversion) as
 // ByteToStr does, when the code page is unknown.
 std::optional<std::array<QString, netstat::kDetailBoxes>>

@@ -113,8 +113,13 @@ struct IP_ADAPTER_INFO {
     IP_ADDR_STRING PrimaryWinsServer;
     IP_ADDR_STRING SecondaryWinsServer;
     std::int32_t LeaseObtained;  // seconds since 1970-01-01 00:00:00 UTC
-    std::int32_t LeaseExpires;
+    std::int32_t LeaseExpires;   // the same, or kLeaseNeverExpires
 };
+
+// LeaseExpires of a lease with no end the field can hold: an infinite lease,
+// or one that outlasts the 32-bit count (past 2038-01-19 03:14:07 UTC). The
+// details show no expiry for it rather than a date that is not the lease's.
+inline constexpr std::int32_t kLeaseNeverExpires = 0x7fffffff;
 
 static_assert(sizeof(MIB_IFROW) == 860);
 static_assert(offsetof(MIB_IFROW, dwIndex) == 512);

@@ -1,5 +1,7 @@
-// The DHCP lease parsers over arbitrary bytes. The first byte picks the
-// parser; whatever it accepts must be a lease the adapter record can hold.
+// The DHCP lease parsers and the D-Bus reply reader over arbitrary bytes. The
+// first byte picks the parser; whatever it accepts must be a lease the
+// adapter record can hold, or a message that reads back as its header says.
+#include "netstat/linux/dhcp/bus_message.h"
 #include "netstat/linux/dhcp/dhclient_lease.h"
 #include "netstat/linux/dhcp/dhcpcd_lease.h"
 #include "netstat/linux/dhcp/lease_fields.h"
@@ -36,6 +38,8 @@ void check(const std::optional<DhcpLease>& lease)
     if (!lease)
         return;
     require(!lease->server.isEmpty() && isAddressOrEmpty(lease->server), "server is a dotted address");
+    require(isAddressOrEmpty(lease->address), "the address given is a dotted address");
+    require(!lease->neverExpires || lease->expires == 0, "an endless lease has no expiry time");
     require(isAddressOrEmpty(lease->primaryWins) && isAddressOrEmpty(lease->secondaryWins), "WINS are addresses");
     require(lease->obtained >= 0 && lease->expires >= 0, "times are not negative");
     require(lease->obtained <= kLatestLeaseTime + 0xffffffffLL && lease->expires <= kLatestLeaseTime + 0xffffffffLL,
@@ -54,6 +58,17 @@ QVariantMap optionsFrom(const QByteArray& text)
     return options;
 }
 
+void checkBusMessage(QByteArrayView bytes)
+{
+    namespace bus = netstat::linux_impl::bus;
+    const auto length = bus::messageLength(bytes);
+    require(!length || *length <= bus::kMaxMessageSize, "message length is capped");
+    const auto message = bus::decodeMessage(bytes);
+    require(!message || (length && *length == static_cast<std::size_t>(bytes.size())), "decoded the whole message");
+    if (message)
+        bus::firstValue(*message);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -64,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = size - 1;
     const QByteArray bytes(reinterpret_cast<const char*>(body), static_cast<qsizetype>(length));
     const std::int64_t modified = 1797740000;
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
     case 0:
         check(parseDhclientLeases(bytes, QStringLiteral("eth0")));
         break;
@@ -78,8 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 3:
         check(parseDhcpcdLease(body, length, modified));
         break;
-    default:
+    case 4:
         check(leaseFromNmOptions(optionsFrom(bytes)));
+        break;
+    default:
+        checkBusMessage(bytes);
         break;
     }
     return 0;

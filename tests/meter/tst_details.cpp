@@ -24,6 +24,7 @@ private slots:
     void leaseText();
     void leaseRule_data();
     void leaseRule();
+    void leaseWithoutEnd();
     void allNineBoxes();
     void noSelectionWritesNothing_data();
     void noSelectionWritesNothing();
@@ -122,6 +123,22 @@ void DetailsTest::leaseRule()
     QCOMPARE((*boxes)[1], ip);
     QCOMPARE((*boxes)[7], obtainedText);
     QCOMPARE((*boxes)[8], expiresText);
+}
+
+void DetailsTest::leaseWithoutEnd()
+{
+    // An infinite lease: when it was obtained, and no 2038 date for its end.
+    netstat::IP_ADAPTER_INFO a = makeAdapter("veth-a", "192.0.2.10", "255.255.255.0");
+    a.DhcpEnabled = 1;
+    a.LeaseObtained = 1700000000;
+    a.LeaseExpires = netstat::kLeaseNeverExpires;
+    const auto boxes = adapterDetails({a}, 0, QLocale::c());
+    QVERIFY(boxes);
+    QCOMPARE((*boxes)[7], QStringLiteral("2023/11/14 22:13:20"));
+    QCOMPARE((*boxes)[8], QString());
+    // One second short of it is a real end.
+    a.LeaseExpires = netstat::kLeaseNeverExpires - 1;
+    QCOMPARE((*adapterDetails({a}, 0, QLocale::c()))[8], QStringLiteral("2038/01/19 03:14:06"));
 }
 
 void DetailsTest::allNineBoxes()

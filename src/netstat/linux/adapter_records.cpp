@@ -53,7 +53,7 @@ void fillLease(IP_ADAPTER_INFO& record, const AdapterFacts& facts, const LeaseCl
         record.HaveWins = record.PrimaryWinsServer.IpAddress.String[0] != '\0'
                           || record.SecondaryWinsServer.IpAddress.String[0] != '\0';
         record.LeaseObtained = clampToInt32(facts.lease->obtained);
-        record.LeaseExpires = clampToInt32(facts.lease->expires);
+        record.LeaseExpires = facts.lease->neverExpires ? kLeaseNeverExpires : clampToInt32(facts.lease->expires);
         return;
     }
     if (!facts.address)
@@ -88,6 +88,19 @@ AddressLease leaseFromAddress(const AddressFacts& address, const LeaseClock& now
         age = 0;  // a stamp marginally ahead of our clock
     return {true, clampToInt32(now.realtimeSeconds - age / 100),
             clampToInt32(now.realtimeSeconds + address.validLifetime)};
+}
+
+CurrentAddress currentAddressOf(const AddressFacts* address, const LeaseClock& now)
+{
+    CurrentAddress current;
+    current.now = now.realtimeSeconds;
+    if (address) {
+        in_addr raw{address->address};
+        char text[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, &raw, text, sizeof text))
+            current.address = QString::fromLatin1(text);
+    }
+    return current;
 }
 
 const AddressFacts* firstAddressOf(const std::vector<AddressFacts>& addresses, std::uint32_t index)

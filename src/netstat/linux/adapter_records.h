@@ -37,16 +37,22 @@ const AddressFacts* firstAddressOf(const std::vector<AddressFacts>& addresses, s
 // The interface's default route with the lowest metric, or nullptr.
 const DefaultRoute* gatewayOf(const std::vector<DefaultRoute>& routes, std::uint32_t index);
 
+// What a lease must fit to count for the interface: its first IPv4 address
+// (address, nullptr when it has none) and the wall-clock time of now.
+CurrentAddress currentAddressOf(const AddressFacts* address, const LeaseClock& now);
+
 struct AdapterFacts {
     const LinkFacts& link;
     std::uint32_t type;
     const AddressFacts* address;        // first IPv4 address, nullptr when none
     const DefaultRoute* gateway;        // nullptr when none
-    std::optional<DhcpLease> lease;     // what the DHCP client knows, if anything
+    std::optional<DhcpLease> lease;     // the lease in force (see findDhcpLease), if any
 };
 
 // The record, with Next 0 (the caller links the chain). Texts that are not
-// dotted IPv4 addresses are left empty. Never fails.
+// dotted IPv4 addresses are left empty. With a lease, LeaseExpires is
+// kLeaseNeverExpires for an infinite one (and for an end past 2038); without,
+// the address's own lifetime tells. Never fails.
 IP_ADAPTER_INFO makeAdapterRecord(const AdapterFacts& facts, const LeaseClock& now);
 
 }  // namespace netstat::linux_impl

@@ -138,9 +138,11 @@ std::uint32_t LinuxIpHelper::GetAdaptersInfo(std::uint8_t* buffer, std::uint32_t
     for (std::size_t i = 0; i < links->size(); ++i) {
         const LinkFacts& link = (*links)[i];
         const SysfsFacts sysfs = readSysfsFacts(link.name);
-        AdapterFacts facts{link, interfaceType(link.hardwareType, link.kind, sysfs.wireless),
-                           firstAddressOf(*addresses, link.index), gatewayOf(routes->gateways, link.index),
-                           findDhcpLease(static_cast<int>(link.index), QString::fromUtf8(link.name))};
+        const AddressFacts* address = firstAddressOf(*addresses, link.index);
+        AdapterFacts facts{link, interfaceType(link.hardwareType, link.kind, sysfs.wireless), address,
+                           gatewayOf(routes->gateways, link.index),
+                           findDhcpLease(static_cast<int>(link.index), QString::fromUtf8(link.name),
+                                         currentAddressOf(address, now))};
         IP_ADAPTER_INFO record = makeAdapterRecord(facts, now);
         const bool last = i + 1 == links->size();
         record.Next = last ? 0 : static_cast<std::uint32_t>((i + 1) * sizeof record);

@@ -3,6 +3,7 @@
 //
 // nm_standin ADDRESS MODE IFNAME IFINDEX [KEY=VALUE...]
 //   MODE serve: answers; nodhcp: the device has no DHCPv4 configuration;
+//   unmanaged: the device is known but not managed, without DHCPv4;
 //   hang: owns the name but never answers. The options become Options.
 // Prints "ready" once the name is owned.
 #include <QCoreApplication>
@@ -25,8 +26,9 @@ class NetworkManagerObjects : public QDBusVirtualObject {
     Q_OBJECT
 
 public:
-    NetworkManagerObjects(QString ifname, uint ifindex, bool hasDhcp, QVariantMap options)
-        : ifname_(std::move(ifname)), ifindex_(ifindex), hasDhcp_(hasDhcp), options_(std::move(options))
+    NetworkManagerObjects(QString ifname, uint ifindex, bool managed, bool hasDhcp, QVariantMap options)
+        : ifname_(std::move(ifname)), ifindex_(ifindex), managed_(managed), hasDhcp_(hasDhcp),
+          options_(std::move(options))
     {
     }
 
@@ -52,6 +54,8 @@ private:
             const QVariantMap device{
                 {QStringLiteral("Interface"), ifname_},
                 {QStringLiteral("Ifindex"), ifindex_},
+                {QStringLiteral("Managed"), managed_},
+                {QStringLiteral("State"), managed_ ? 100u : 10u},
                 {QStringLiteral("Dhcp4Config"), QVariant::fromValue(QDBusObjectPath(hasDhcp_ ? kConfigPath : "/"))},
             };
             return m.createReply(device);
@@ -63,6 +67,7 @@ private:
 
     QString ifname_;
     uint ifindex_;
+    bool managed_;
     bool hasDhcp_;
     QVariantMap options_;
 };
@@ -79,7 +84,8 @@ int main(int argc, char** argv)
     QVariantMap options;
     for (qsizetype i = 5; i < args.size(); ++i)
         options.insert(args[i].section(u'=', 0, 0), args[i].section(u'=', 1));
-    NetworkManagerObjects objects(args[3], args[4].toUInt(), mode != u"nodhcp", options);
+    NetworkManagerObjects objects(args[3], args[4].toUInt(), mode != u"unmanaged",
+                                  mode != u"nodhcp" && mode != u"unmanaged", options);
     int result = 3;
     {
         QDBusConnection bus = QDBusConnection::connectToBus(args[1], QStringLiteral("standin"));

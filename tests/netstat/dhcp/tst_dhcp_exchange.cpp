@@ -2,9 +2,12 @@
 // on one end of a veth pair, a real client (ISC dhclient, dhcpcd) takes a
 // lease on the other end, in a network namespace of its own. The lease it
 // writes must read back as granted, through the file root and through the
-// adapter records of the Linux queries.
+// adapter records of the Linux queries, and stop counting once the interface
+// has another address. Lease files beside an address that is not theirs, or
+// long expired, must show no DHCP facts at all.
 #include "netns.h"
 #include "netstat/adapter_list.h"
+#include "meter/details.h"
 #include "netstat/byte_to_str.h"
 #include "netstat/linux/dhcp/dhcp_lease_sources.h"
 #include "netstat/linux/linux_ip_helper.h"
@@ -135,9 +138,16 @@ private slots:
     void cleanup();
     void leaseAsGranted_data();
     void leaseAsGranted();
+    void leaseFileAgainstAddress_data();
+    void leaseFileAgainstAddress();
 
 private:
+    void makeLinks();
     void startServer();
+    bool mountLeaseFolder(bool isc);
+    void loadClientRecord(std::vector<IP_ADAPTER_INFO>& records, const QString& address,
+                          const IP_ADAPTER_INFO*& record);
+    void verifyNoDhcpFacts(const QString& address);
     void verifyGrant(std::int64_t obtained, std::int64_t expires, std::int64_t before, std::int64_t after);
     void verifyAdapterRecord(std::int64_t before, std::int64_t after);
 
@@ -177,7 +187,7 @@ void DhcpExchangeTest::cleanup()
     root_.reset();
 }
 
-void DhcpExchangeTest::startServer()
+void DhcpExchangeTest::makeLinks()
 {
     peer_ = std::make_unique<netns::PeerNamespace>();
     QVERIFY2(peer_->isRunning(), "could not make the client's network namespace");
@@ -191,7 +201,13 @@ void DhcpExchangeTest::startServer()
     RUN_OK(netns::ip({"link", "set", kServerEnd, "up"}));
     RUN_OK(peer_->ip({"link", "set", "lo", "up"}));
     RUN_OK(peer_->ip({"link", "set", kClientEnd, "up"}));
+}
 
+void DhcpExchangeTest::startServer()
+{
+    makeLinks();
+    if (QTest::currentTestFailed())
+        return;
     const QString pidFile = root_->filePath("dnsmasq.pid");
     // "--group=" keeps dnsmasq from switching group, which a user namespace refuses.
     server_ = startTied(sbinTool(QStringLiteral("dnsmasq")),
@@ -238,8 +254,7 @@ void DhcpExchangeTest::leaseAsGranted()
     const QStringList args = clientArguments(*root_, isc, leaseFolder);
     QVERIFY2(!args.isEmpty(), "could not write the client's files");
 
-    const LeaseSources files{root_->path(), QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"),
-                                                                          QStringLiteral("nobus"))};
+    const LeaseSources files{root_->path(), QStringLiteral("unix:path=/nonexistent")};
     const netns::CommandResult link = peer_->ip({"-o", "link", "show", "dev", kClientEnd});
     QVERIFY2(link.ok, qPrintable(link.output));
     const int ifindex = link.output.section(u':', 0, 0).trimmed().toInt();
@@ -259,6 +274,113 @@ void DhcpExchangeTest::leaseAsGranted()
     if (!leaseDir_->mounted)
         QSKIP("/var/lib/dhcp cannot be replaced in the test's mount namespace, so the queries would read the system's");
     verifyAdapterRecord(before, after);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The client's file stays; the interface now has a fixed address instead.
+    stop(client_.get());
+    RUN_OK(peer_->ip({"addr", "flush", "dev", kClientEnd}));
+    RUN_OK(peer_->ip({"addr", "add", "198.51.100.99/24", "dev", kClientEnd}));
+    QVERIFY(findDhcpLeaseIn(files, ifindex, kClientEnd).has_value());
+    verifyNoDhcpFacts(QStringLiteral("198.51.100.99"));
+}
+
+// The client end's record as the Linux queries give it once the end has
+// address; nullptr when it does not come.
+void DhcpExchangeTest::loadClientRecord(std::vector<IP_ADAPTER_INFO>& records, const QString& address,
+                                        const IP_ADAPTER_INFO*& record)
+{
+    AdapterListModel model;
+    QString ifName;
+    record = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(peer_->callInside([&] {
+        LinuxIpHelper helper;
+        GetAdaptInfo(helper, records, model, ifName);
+    }) && model.entries.contains(kClientEnd) &&
+        ByteToStr((record = &records[static_cast<std::size_t>(model.entries.indexOf(kClientEnd))])
+                      ->IpAddressList.IpAddress.String) == address, 10000);
+}
+
+void DhcpExchangeTest::verifyNoDhcpFacts(const QString& address)
+{
+    std::vector<IP_ADAPTER_INFO> records;
+    const IP_ADAPTER_INFO* record = nullptr;
+    loadClientRecord(records, address, record);
+    QVERIFY(record);
+    QCOMPARE(record->DhcpEnabled, 0u);
+    QCOMPARE(record->LeaseObtained, 0);
+    QCOMPARE(record->LeaseExpires, 0);
+    const auto boxes = meter::adapterDetails({*record}, 0, QLocale::c());
+    QVERIFY(boxes);
+    for (int box : {4, 5, 6, 7, 8})
+        QCOMPARE((*boxes)[box], QString());
+}
+
+bool DhcpExchangeTest::mountLeaseFolder(bool isc)
+{
+    const QString leaseFolder = root_->filePath(isc ? "var/lib/dhcp" : "var/lib/dhcpcd");
+    if (!QDir().mkpath(leaseFolder))
+        return false;
+    leaseDir_ = std::make_unique<BindMount>(leaseFolder, isc ? "/var/lib/dhcp" : "/var/lib/dhcpcd");
+    return leaseDir_->mounted;
+}
+
+// A dhclient file written by nobody's exchange, beside the fixed address
+// 198.51.100.50 of the client end.
+void DhcpExchangeTest::leaseFileAgainstAddress_data()
+{
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<bool>("counts");
+    const QByteArray future = QByteArray::number(QDateTime::currentSecsSinceEpoch() + 3600);
+    const QByteArray head = "lease {\n  interface \"" + kClientEnd.toLatin1() + "\";\n"
+                            "  option dhcp-server-identifier 198.51.100.1;\n  option dhcp-lease-time 86400;\n";
+    QTest::newRow("2019 lease of this address")
+        << head + "  fixed-address 198.51.100.50;\n  expire 4 2019/05/02 10:00:00;\n}\n" << false;
+    QTest::newRow("current lease of another address")
+        << head + "  fixed-address 198.51.100.51;\n  expire epoch " + future + ";\n}\n" << false;
+    QTest::newRow("current lease of this address")
+        << head + "  fixed-address 198.51.100.50;\n  expire epoch " + future + ";\n}\n" << true;
+    QTest::newRow("infinite lease of this address")
+        << QByteArray(head).replace("86400", "4294967295") + "  fixed-address 198.51.100.50;\n  expire never;\n}\n"
+        << true;
+}
+
+void DhcpExchangeTest::leaseFileAgainstAddress()
+{
+    QFETCH(QByteArray, block);
+    QFETCH(bool, counts);
+    root_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(root_->isValid());
+    makeLinks();
+    if (QTest::currentTestFailed())
+        return;
+    if (!mountLeaseFolder(true))
+        QSKIP("/var/lib/dhcp cannot be replaced in the test's mount namespace");
+    const QString leaseFile = root_->filePath("var/lib/dhcp/dhclient.leases");
+    QVERIFY(writeTestFile(leaseFile, block));
+    const std::int64_t written = QFileInfo(leaseFile).lastModified().toSecsSinceEpoch();
+    RUN_OK(peer_->ip({"addr", "add", "198.51.100.50/24", "dev", kClientEnd}));
+    if (!counts) {
+        verifyNoDhcpFacts(QStringLiteral("198.51.100.50"));
+        return;
+    }
+    std::vector<IP_ADAPTER_INFO> records;
+    const IP_ADAPTER_INFO* record = nullptr;
+    loadClientRecord(records, QStringLiteral("198.51.100.50"), record);
+    QVERIFY(record);
+    QCOMPARE(record->DhcpEnabled, 1u);
+    QCOMPARE(ByteToStr(record->DhcpServer.IpAddress.String), QStringLiteral("198.51.100.1"));
+    const auto boxes = meter::adapterDetails({*record}, 0, QLocale::c());
+    QVERIFY(boxes);
+    QVERIFY(!(*boxes)[7].isEmpty());
+    if (block.contains("expire never")) {
+        // Obtained when the file was written; no end, so no expiry box.
+        QCOMPARE(record->LeaseObtained, written);
+        QCOMPARE(record->LeaseExpires, kLeaseNeverExpires);
+        QCOMPARE((*boxes)[8], QString());
+    } else {
+        QVERIFY(!(*boxes)[8].isEmpty());
+    }
 }
 
 void DhcpExchangeTest::verifyGrant(std::int64_t obtained, std::int64_t expires, std::int64_t before,

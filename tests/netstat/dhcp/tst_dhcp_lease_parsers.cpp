@@ -4,6 +4,7 @@
 #include "netstat/linux/dhcp/dhcpcd_lease.h"
 #include "netstat/linux/dhcp/lease_fields.h"
 #include "netstat/linux/dhcp/networkd_lease.h"
+#include "netstat/linux/dhcp/networkmanager_lease.h"
 
 #include <QFile>
 #include <QTest>
@@ -16,6 +17,8 @@ class DhcpLeaseParsersTest : public QObject {
 private slots:
     void dhclient_data();
     void dhclient();
+    void leaseAddressAndEnd_data();
+    void leaseAddressAndEnd();
     void networkd_data();
     void networkd();
     void networkdLinkState();
@@ -73,6 +76,20 @@ void DhcpLeaseParsersTest::dhclient_data()
                                               << "eth0" << knownLease("192.0.2.1", "", "", 0, 0);
     QTest::newRow("binary garbage") << QByteArray("\x00\xff{\x01\"", 5) << "eth0" << unknownLease();
     QTest::newRow("empty file") << QByteArray() << "eth0" << unknownLease();
+    // Nested blocks are skipped whatever their depth; no depth costs stack.
+    const QByteArray deep = QByteArray(2000, '{') + "x;" + QByteArray(2000, '}');
+    QTest::newRow("deeply nested block inside a lease")
+        << "lease {\n  interface \"eth0\";\n  option x " + deep + "\n  option dhcp-server-identifier 192.0.2.1;\n}\n"
+        << "eth0" << knownLease("192.0.2.1", "", "", 0, 0);
+    QTest::newRow("48000 open braces inside 64 KiB")
+        << "lease {\n  interface \"eth0\";\n  option dhcp-server-identifier 192.0.2.1;\n" + QByteArray(48000, '{')
+        << "eth0" << unknownLease();
+    QTest::newRow("deep nesting closed once too often")
+        << "lease { interface \"eth0\"; option dhcp-server-identifier 192.0.2.1; x " + deep + "}}\n"
+        << "eth0" << unknownLease();
+    QTest::newRow("words left open in a nested block")
+        << QByteArray("lease { interface \"eth0\"; option dhcp-server-identifier 192.0.2.1; x { y { z } } }\n")
+        << "eth0" << unknownLease();
 }
 
 void DhcpLeaseParsersTest::dhclient()
@@ -193,6 +210,80 @@ void DhcpLeaseParsersTest::dhcpcd()
     compareLease(parseDhcpcdLease(reinterpret_cast<const std::uint8_t*>(message.constData()),
                                   static_cast<std::size_t>(message.size()), 1797740000),
                  expected);
+}
+
+// What the in-force check reads: which address each source says the lease
+// gave, and whether it has an end; an infinite lease counts from when it was
+// written where the source has no start of its own.
+void DhcpLeaseParsersTest::leaseAddressAndEnd_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("neverExpires");
+    QTest::addColumn<qint64>("obtained");
+    QTest::addColumn<qint64>("expires");
+    const qint64 m = 1797740000;
+    QTest::newRow("dhclient fixed-address") << "dhclient" << fixture("dhclient-renewed.leases") << "192.0.2.50"
+                                            << false << qint64(1797750855 - 600) << qint64(1797750855);
+    QTest::newRow("dhclient, no fixed-address") << "dhclient" << dhclientBlock("192.0.2.1", "expire epoch 1797750000")
+                                                << "" << false << qint64(1797750000 - 600) << qint64(1797750000);
+    QTest::newRow("dhclient expire never")
+        << "dhclient"
+        << QByteArray("lease {\n  interface \"eth0\";\n  fixed-address 192.0.2.50;\n  option dhcp-server-identifier "
+                      "192.0.2.1;\n  option dhcp-lease-time 4294967295;\n  renew never;\n  rebind never;\n"
+                      "  expire never;\n}\n")
+        << "192.0.2.50" << true << m << qint64(0);
+    QTest::newRow("networkd ADDRESS") << "networkd" << fixture("networkd-lease") << "192.0.2.60" << false << m
+                                      << m + 86400;
+    QTest::newRow("networkd JSON Address") << "networkd" << fixture("networkd-lease.json") << "192.0.2.61" << false
+                                           << qint64(1797750000) << qint64(1797750000 + 7200);
+    QTest::newRow("networkd infinite lifetime")
+        << "networkd" << QByteArray("ADDRESS=192.0.2.60\nSERVER_ADDRESS=192.0.2.1\nLIFETIME=4294967295\n")
+        << "192.0.2.60" << true << m << qint64(0);
+    QTest::newRow("dhcpcd yiaddr") << "dhcpcd" << dhcpMessage(kServer + kLease600 + kEnd) << "192.0.2.70" << false
+                                   << m << m + 600;
+    QTest::newRow("dhcpcd infinite lease") << "dhcpcd" << dhcpMessage(kServer + option(51, QByteArray(4, '\xff')) + kEnd)
+                                           << "192.0.2.70" << true << m << qint64(0);
+    QTest::newRow("NetworkManager ip_address")
+        << "nm" << QByteArray("ip_address=192.0.2.70\ndhcp_server_identifier=192.0.2.1\nexpiry=1797750600\n"
+                              "dhcp_lease_time=600")
+        << "192.0.2.70" << false << qint64(1797750000) << qint64(1797750600);
+    QTest::newRow("NetworkManager infinite lease")
+        << "nm" << QByteArray("ip_address=192.0.2.70\ndhcp_server_identifier=192.0.2.1\ndhcp_lease_time=4294967295")
+        << "192.0.2.70" << true << qint64(0) << qint64(0);
+}
+
+void DhcpLeaseParsersTest::leaseAddressAndEnd()
+{
+    QFETCH(QString, source);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, address);
+    QFETCH(bool, neverExpires);
+    QFETCH(qint64, obtained);
+    QFETCH(qint64, expires);
+    const qint64 modified = 1797740000;
+    std::optional<DhcpLease> lease;
+    if (source == u"dhclient") {
+        lease = parseDhclientLeases(text, QStringLiteral("eth0"), modified);
+    } else if (source == u"dhcpcd") {
+        lease = parseDhcpcdLease(reinterpret_cast<const std::uint8_t*>(text.constData()),
+                                 static_cast<std::size_t>(text.size()), modified);
+    } else if (source == u"networkd") {
+        lease = parseNetworkdLease(text, modified);
+    } else {
+        QVariantMap options;
+        for (const QByteArray& line : text.split('\n')) {
+            const qsizetype eq = line.indexOf('=');
+            options.insert(QString::fromLatin1(line.left(eq)), QString::fromLatin1(line.mid(eq + 1)));
+        }
+        lease = leaseFromNmOptions(options);
+    }
+    QVERIFY(lease);
+    QCOMPARE(lease->address, address);
+    QCOMPARE(lease->neverExpires, neverExpires);
+    QCOMPARE(lease->obtained, obtained);
+    QCOMPARE(lease->expires, expires);
 }
 
 void DhcpLeaseParsersTest::interfaceNames_data()

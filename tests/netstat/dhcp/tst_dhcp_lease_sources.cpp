@@ -24,6 +24,9 @@ private slots:
     void unusableNetworkdLeaseFallsThrough();
     void unsafeNameReadsNothing_data();
     void unsafeNameReadsNothing();
+    void leaseInForceOnly_data();
+    void leaseInForceOnly();
+    void staleSourceGivesWayToCurrent();
 
 private:
     void write(const QString& relative, const QByteArray& bytes, qint64 mtime = 1797740000);
@@ -78,8 +81,7 @@ void DhcpLeaseSourcesTest::write(const QString& relative, const QByteArray& byte
 LeaseSources DhcpLeaseSourcesTest::sources() const
 {
     // No bus answers here, so only the files count.
-    return LeaseSources{root_->path(), QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                                     QStringLiteral("absent"))};
+    return LeaseSources{root_->path(), QStringLiteral("unix:path=/nonexistent/bus")};
 }
 
 void DhcpLeaseSourcesTest::sourcesInOrder_data()
@@ -155,6 +157,61 @@ void DhcpLeaseSourcesTest::unsafeNameReadsNothing()
     write("var/lib/evil.lease", dhcpcdMessage());
     write("evil.lease", dhcpcdMessage());
     QVERIFY(!findDhcpLeaseIn(sources(), 9, ifname).has_value());
+}
+
+// Which lease counts for an interface whose first address is 192.0.2.50 at
+// "now" 1797745000: the fixture tree's dhclient file gave eth0 192.0.2.50
+// until 1797750855 (renewed); a file from 2019 beside it says the same address.
+void DhcpLeaseSourcesTest::leaseInForceOnly_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<qint64>("now");
+    QTest::addColumn<QString>("server");  // empty: no lease counts
+    const qint64 now = 1797745000;
+    const QByteArray renewed = fixture("dhclient-renewed.leases");
+    const QByteArray old2019 = "lease {\n  interface \"eth0\";\n  fixed-address 192.0.2.50;\n"
+                               "  option dhcp-server-identifier 192.0.2.99;\n  option dhcp-lease-time 86400;\n"
+                               "  expire 4 2019/05/02 10:00:00;\n}\n";
+    QTest::newRow("valid lease") << renewed << "192.0.2.50" << now << "192.0.2.2";
+    QTest::newRow("foreign: another address now") << renewed << "192.0.2.77" << now << "";
+    QTest::newRow("expired by now") << renewed << "192.0.2.50" << qint64(1797750855) << "";
+    QTest::newRow("2019 file beside the address") << old2019 << "192.0.2.50" << now << "";
+    QTest::newRow("no address now") << renewed << "" << now << "";
+    QTest::newRow("address 0.0.0.0") << renewed << "0.0.0.0" << now << "";
+    QTest::newRow("infinite lease never expires")
+        << QByteArray("lease {\n  interface \"eth0\";\n  fixed-address 192.0.2.50;\n"
+                      "  option dhcp-server-identifier 192.0.2.3;\n  expire never;\n}\n")
+        << "192.0.2.50" << qint64(2000000000) << "192.0.2.3";
+    QTest::newRow("a lease that names no address")
+        << QByteArray("lease {\n  interface \"eth0\";\n  option dhcp-server-identifier 192.0.2.3;\n}\n")
+        << "192.0.2.50" << now << "";
+}
+
+void DhcpLeaseSourcesTest::leaseInForceOnly()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, current);
+    QFETCH(qint64, now);
+    QFETCH(QString, server);
+    // Only the dhclient file names eth0 at index 7.
+    write("var/lib/dhcp/dhclient.leases", file);
+    const auto lease = findDhcpLeaseIn(sources(), 7, "eth0", CurrentAddress{current, now});
+    QCOMPARE(lease.has_value(), !server.isEmpty());
+    if (lease)
+        QCOMPARE(lease->server, server);
+}
+
+void DhcpLeaseSourcesTest::staleSourceGivesWayToCurrent()
+{
+    // networkd, asked first, holds a lease for 192.0.2.60; eth0 has 192.0.2.50
+    // now, which the dhclient file's lease gave.
+    const CurrentAddress current{QStringLiteral("192.0.2.50"), 1797745000};
+    QCOMPARE(findDhcpLeaseIn(sources(), 2, "eth0")->server, QStringLiteral("192.0.2.1"));
+    QCOMPARE(findDhcpLeaseIn(sources(), 2, "eth0", current)->server, QStringLiteral("192.0.2.2"));
+    // The newest dhclient file names no address; an older one holds the lease in force.
+    write("var/lib/NetworkManager/dhclient-4a2c-eth0.lease", dhclientLease("eth0", "192.0.2.40"), 1797749000);
+    QCOMPARE(findDhcpLeaseIn(sources(), 2, "eth0", current)->server, QStringLiteral("192.0.2.2"));
 }
 
 QTEST_GUILESS_MAIN(DhcpLeaseSourcesTest)

@@ -2,9 +2,10 @@
 // bus that this test starts: a lease read, devices it must not take, a hung
 // service that must not hold up the load, an absent one that must stay absent.
 #include "lease_compare.h"
+#include "netstat/linux/dhcp/bus_connection.h"
 #include "netstat/linux/dhcp/dhcp_lease_sources.h"
 
-#include <QDBusError>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,10 +14,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <signal.h>
+
 #include <memory>
 #include <optional>
 
 using namespace netstat::linux_impl;
+namespace bus = netstat::linux_impl::bus;
 
 class DhcpNetworkManagerTest : public QObject {
     Q_OBJECT
@@ -28,16 +32,19 @@ private slots:
     void leaseFromService();
     void absentServiceIsNotStarted();
     void hungServiceKeepsBudget();
+    void managedDeviceIsFinal_data();
+    void managedDeviceIsFinal();
+    void stoppedBusKeepsBudget();
 
 private:
     std::unique_ptr<QProcess> startStandin(const QStringList& args);
+    QString startBus(QProcess& daemon, const QString& name);
     LeaseSources sources() const;
     void writeFile(const QString& path, const QByteArray& bytes);
 
     QTemporaryDir dir_;
     QProcess daemon_;
     QString address_;
-    std::optional<QDBusConnection> client_;
 };
 
 void DhcpNetworkManagerTest::writeFile(const QString& path, const QByteArray& bytes)
@@ -59,25 +66,31 @@ void DhcpNetworkManagerTest::initTestCase()
     writeFile(dir_.filePath("services/org.freedesktop.NetworkManager.service"),
               "[D-BUS Service]\nName=org.freedesktop.NetworkManager\nExec=/bin/sh " +
                   QFile::encodeName(dir_.filePath("activate.sh")) + "\n");
-    writeFile(dir_.filePath("bus.conf"),
-              "<busconfig>\n<type>session</type>\n<listen>unix:path=" + QFile::encodeName(dir_.filePath("bus")) +
+    address_ = startBus(daemon_, QStringLiteral("bus"));
+    QVERIFY(!address_.isEmpty());
+}
+
+// A private bus daemon listening in this test's folder; its address, or the
+// empty text when it did not come up.
+QString DhcpNetworkManagerTest::startBus(QProcess& daemon, const QString& name)
+{
+    const QString config = dir_.filePath(name + ".conf");
+    writeFile(config,
+              "<busconfig>\n<type>session</type>\n<listen>unix:path=" + QFile::encodeName(dir_.filePath(name)) +
                   "</listen>\n<auth>EXTERNAL</auth>\n<servicedir>" + QFile::encodeName(dir_.filePath("services")) +
                   "</servicedir>\n<policy context=\"default\">\n<allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                   "<allow eavesdrop=\"true\"/>\n<allow own=\"*\"/>\n</policy>\n</busconfig>\n");
-    daemon_.start(dbusDaemon, {"--config-file=" + dir_.filePath("bus.conf"), "--nofork", "--nopidfile",
-                               "--print-address"});
-    QVERIFY2(daemon_.waitForStarted(5000), "dbus-daemon did not start");
-    QVERIFY2(daemon_.waitForReadyRead(10000), qPrintable(daemon_.readAllStandardError()));
-    address_ = QString::fromUtf8(daemon_.readLine().trimmed());
-    QVERIFY(!address_.isEmpty());
-    client_ = QDBusConnection::connectToBus(address_, QStringLiteral("client"));
-    QVERIFY2(client_->isConnected(), qPrintable(client_->lastError().message()));
+    daemon.start(QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")),
+                 {"--config-file=" + config, "--nofork", "--nopidfile", "--print-address"});
+    if (!daemon.waitForStarted(5000) || !daemon.waitForReadyRead(10000)) {
+        qWarning("dbus-daemon did not come up: %s", daemon.readAllStandardError().constData());
+        return {};
+    }
+    return QString::fromUtf8(daemon.readLine().trimmed());
 }
 
 void DhcpNetworkManagerTest::cleanupTestCase()
 {
-    client_.reset();
-    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
     if (daemon_.state() != QProcess::NotRunning) {
         daemon_.kill();
         daemon_.waitForFinished(5000);
@@ -102,7 +115,7 @@ static void stop(QProcess& process)
 LeaseSources DhcpNetworkManagerTest::sources() const
 {
     // The file root is this test's folder, where no lease file lies unless a test puts one.
-    return LeaseSources{dir_.path(), *client_};
+    return LeaseSources{dir_.path(), address_};
 }
 
 void DhcpNetworkManagerTest::leaseFromService_data()
@@ -169,6 +182,82 @@ void DhcpNetworkManagerTest::absentServiceIsNotStarted()
 {
     QVERIFY(!findDhcpLeaseIn(sources(), 7, "eth0").has_value());
     QVERIFY2(!QFile::exists(dir_.filePath("activated")), "the lookup started NetworkManager through the bus");
+}
+
+// A device the service manages is its alone to answer for: without DHCPv4
+// the lease files are not asked, even when one names the interface.
+void DhcpNetworkManagerTest::managedDeviceIsFinal_data()
+{
+    QTest::addColumn<QStringList>("standin");
+    QTest::addColumn<QString>("server");  // empty: no lease
+    QTest::addColumn<bool>("neverExpires");
+    const QStringList lease{"dhcp_server_identifier=198.51.100.1", "ip_address=192.0.2.50", "expiry=1797750600",
+                            "dhcp_lease_time=600"};
+    QTest::newRow("managed, no DHCPv4: files not asked") << (QStringList{"nodhcp", "eth0", "7"} + lease) << ""
+                                                           << false;
+    QTest::newRow("not managed: files asked") << (QStringList{"unmanaged", "eth0", "7"} + lease) << "192.0.2.1"
+                                              << false;
+    QTest::newRow("managed, DHCPv4: the service's lease") << (QStringList{"serve", "eth0", "7"} + lease)
+                                                          << "198.51.100.1" << false;
+    QTest::newRow("managed, lease for another address")
+        << QStringList{"serve", "eth0", "7", "dhcp_server_identifier=198.51.100.1", "ip_address=192.0.2.51",
+                       "expiry=1797750600", "dhcp_lease_time=600"}
+        << "" << false;
+    QTest::newRow("managed, infinite lease")
+        << QStringList{"serve", "eth0", "7", "dhcp_server_identifier=198.51.100.1", "ip_address=192.0.2.50",
+                       "dhcp_lease_time=4294967295"}
+        << "198.51.100.1" << true;
+}
+
+void DhcpNetworkManagerTest::managedDeviceIsFinal()
+{
+    QFETCH(QStringList, standin);
+    QFETCH(QString, server);
+    QFETCH(bool, neverExpires);
+    writeFile(dir_.filePath("var/lib/dhcp/dhclient.leases"),
+              "lease {\n  interface \"eth0\";\n  fixed-address 192.0.2.50;\n"
+              "  option dhcp-server-identifier 192.0.2.1;\n  expire epoch 1797750600;\n}\n");
+    const auto service = startStandin(standin);
+    const auto lease = findDhcpLeaseIn(sources(), 7, "eth0", CurrentAddress{QStringLiteral("192.0.2.50"), 1797745000});
+    stop(*service);
+    QVERIFY(QFile::remove(dir_.filePath("var/lib/dhcp/dhclient.leases")));
+    QCOMPARE(lease.has_value(), !server.isEmpty());
+    if (lease) {
+        QCOMPARE(lease->server, server);
+        QCOMPARE(lease->neverExpires, neverExpires);
+    }
+}
+
+// A bus daemon that accepts connections but never answers them (stopped):
+// neither connecting nor a whole lookup may wait past the budget, and the
+// lease files still answer.
+void DhcpNetworkManagerTest::stoppedBusKeepsBudget()
+{
+    QProcess stopped;
+    const QString address = startBus(stopped, QStringLiteral("stopped-bus"));
+    QVERIFY(!address.isEmpty());
+    QCOMPARE(::kill(static_cast<pid_t>(stopped.processId()), SIGSTOP), 0);
+    writeFile(dir_.filePath("var/lib/dhcp/dhclient.leases"),
+              "lease {\n  interface \"eth0\";\n  option dhcp-server-identifier 192.0.2.1;\n}\n");
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool timedOut = false;
+    const auto connection = bus::BusConnection::open(address, QDeadlineTimer(250), timedOut);
+    const qint64 connectMs = elapsed.restart();
+    const auto lease = findDhcpLeaseIn(LeaseSources{dir_.path(), address}, 7, "eth0");
+    const qint64 lookupMs = elapsed.elapsed();
+
+    ::kill(static_cast<pid_t>(stopped.processId()), SIGCONT);
+    stop(stopped);
+    QVERIFY(QFile::remove(dir_.filePath("var/lib/dhcp/dhclient.leases")));
+    QVERIFY(!connection.has_value());
+    QVERIFY(timedOut);
+    // Loose on purpose: what fails is a connection that waits for ever.
+    QVERIFY2(connectMs < 5000, qPrintable(QString::number(connectMs)));
+    QVERIFY2(lookupMs < 5000, qPrintable(QString::number(lookupMs)));
+    QVERIFY(lease.has_value());
+    QCOMPARE(lease->server, QStringLiteral("192.0.2.1"));
 }
 
 QTEST_GUILESS_MAIN(DhcpNetworkManagerTest)

@@ -59,9 +59,54 @@ std::optional<QList<Token>> tokenize(QByteArrayView text)
     return tokens;
 }
 
-// Reads one statement from tokens at pos: the words up to ";" and, when it
-// opens a block, the block's statements into body (nested blocks skipped).
-// Returns false when the braces do not balance.
+// Reads the rest of a block whose "{" is just behind pos, up to its "}": the
+// block's own statements go into body (when given), blocks nested deeper are
+// skipped. Nesting is counted, not recursed into, so no depth of braces can
+// exhaust the stack. Returns false when the braces do not balance or a
+// statement inside is not ended by ";" or a block.
+bool readBlock(const QList<Token>& tokens, qsizetype& pos, QList<Statement>* body)
+{
+    Statement inner;      // the block's own statement being read
+    qsizetype nested = 0;  // depth below the block's own statements
+    bool open = false;     // a statement has words but no end yet
+    while (pos < tokens.size()) {
+        const Token& t = tokens[pos++];
+        switch (t.kind) {
+        case TokenKind::Open:
+            if (nested == 0 && body && !inner.isEmpty())
+                body->append(inner);
+            if (nested == 0)
+                inner.clear();
+            ++nested;
+            open = false;
+            break;
+        case TokenKind::Close:
+            if (open)
+                return false;
+            if (nested == 0)
+                return true;
+            --nested;
+            break;
+        case TokenKind::End:
+            if (nested == 0 && body && !inner.isEmpty())
+                body->append(inner);
+            if (nested == 0)
+                inner.clear();
+            open = false;
+            break;
+        default:
+            if (nested == 0)
+                inner.append(t);
+            open = true;
+            break;
+        }
+    }
+    return false;
+}
+
+// Reads one statement from tokens at pos: the words up to ";" or, when it
+// opens a block, up to the block's end, with the block's statements in body.
+// Returns false when the braces do not balance or the text ends mid-statement.
 bool readStatement(const QList<Token>& tokens, qsizetype& pos, Statement& words, QList<Statement>* body)
 {
     words.clear();
@@ -71,21 +116,9 @@ bool readStatement(const QList<Token>& tokens, qsizetype& pos, Statement& words,
             return true;
         if (t.kind == TokenKind::Close)
             return false;
-        if (t.kind != TokenKind::Open) {
-            words.append(t);
-            continue;
-        }
-        Statement inner;
-        while (pos < tokens.size() && tokens[pos].kind != TokenKind::Close) {
-            if (!readStatement(tokens, pos, inner, nullptr))
-                return false;
-            if (body && !inner.isEmpty())
-                body->append(inner);
-        }
-        if (pos >= tokens.size())
-            return false;
-        ++pos;
-        return true;
+        if (t.kind == TokenKind::Open)
+            return readBlock(tokens, pos, body);
+        words.append(t);
     }
     return words.isEmpty();
 }
@@ -124,13 +157,16 @@ QByteArray joinedValue(const Statement& s, qsizetype from)
     return value;
 }
 
-DhcpLease leaseFromBlock(const QList<Statement>& block)
+DhcpLease leaseFromBlock(const QList<Statement>& block, std::int64_t modified)
 {
     DhcpLease lease;
     std::optional<std::int64_t> leaseTime;
     for (const Statement& s : block) {
         if (isWord(s, 0, "expire")) {
+            lease.neverExpires = s.size() == 2 && isWord(s, 1, "never");
             lease.expires = expiryOf(s);
+        } else if (isWord(s, 0, "fixed-address") && s.size() == 2) {
+            lease.address = canonicalIpv4(s[1].text);
         } else if (isWord(s, 0, "option") && s.size() >= 3) {
             const QByteArray value = joinedValue(s, 2);
             if (isWord(s, 1, "dhcp-server-identifier"))
@@ -141,7 +177,7 @@ DhcpLease leaseFromBlock(const QList<Statement>& block)
                 leaseTime = parseDecimal(value);
         }
     }
-    lease.obtained = obtainedFrom(lease.expires, leaseTime);
+    lease.obtained = lease.neverExpires ? modified : obtainedFrom(lease.expires, leaseTime);
     return lease;
 }
 
@@ -156,7 +192,7 @@ bool namesInterface(const QList<Statement>& block, const QByteArray& ifname)
 
 }  // namespace
 
-std::optional<DhcpLease> parseDhclientLeases(QByteArrayView text, const QString& ifname)
+std::optional<DhcpLease> parseDhclientLeases(QByteArrayView text, const QString& ifname, std::int64_t modified)
 {
     const auto tokens = tokenize(text);
     if (!tokens)
@@ -173,7 +209,7 @@ std::optional<DhcpLease> parseDhclientLeases(QByteArrayView text, const QString&
         if (words.size() == 1 && isWord(words, 0, "lease") && namesInterface(body, name))
             last = body;
     }
-    return last ? ifServerKnown(leaseFromBlock(*last)) : std::nullopt;
+    return last ? ifServerKnown(leaseFromBlock(*last, modified)) : std::nullopt;
 }
 
 }  // namespace netstat::linux_impl

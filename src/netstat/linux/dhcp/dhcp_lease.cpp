@@ -7,6 +7,7 @@
 #include "lease_file.h"
 #include "networkd_lease.h"
 #include "networkmanager_lease.h"
+#include "bus_connection.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 namespace netstat::linux_impl {
 
@@ -22,17 +24,55 @@ namespace {
 // More candidate dhclient files than this means a directory of leftovers.
 constexpr int kMaxDhclientFiles = 32;
 
+using LeaseTest = std::function<bool(const DhcpLease&)>;
+
+bool anyLease(const DhcpLease&) { return true; }
+
+// An interface without an IPv4 address has no lease to look for.
+bool leaseCanFit(const CurrentAddress& current)
+{
+    const QString address = canonicalIpv4(current.address.toLatin1());
+    return !address.isEmpty() && address != u"0.0.0.0";
+}
+
 // Lease files of dhclient in dir matching pattern, newest first.
 QFileInfoList dhclientFiles(const QString& dir, const QString& pattern)
 {
     return QDir(dir, pattern, QDir::Time, QDir::Files | QDir::Readable).entryInfoList();
 }
 
+// The lease of the newest dhclient file whose last block for ifname passes counts.
+std::optional<DhcpLease> dhclientLease(const QString& root, const QString& ifname, const LeaseTest& counts)
+{
+    QFileInfoList files = dhclientFiles(root + QStringLiteral("/var/lib/dhcp"), QStringLiteral("dhclient*.leases"));
+    files += dhclientFiles(root + QStringLiteral("/var/lib/NetworkManager"), QStringLiteral("dhclient-*.lease"));
+    // The file written last holds the lease in force when several name the interface.
+    std::stable_sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return a.lastModified() > b.lastModified();
+    });
+    for (qsizetype i = 0; i < files.size() && i < kMaxDhclientFiles; ++i) {
+        const auto file = readLeaseFile(files[i].filePath());
+        if (!file)
+            continue;
+        auto lease = parseDhclientLeases(file->bytes, ifname, file->modified);
+        if (lease && counts(*lease))
+            return lease;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 LeaseSources systemLeaseSources()
 {
-    return LeaseSources{QString(), QDBusConnection::systemBus()};
+    return LeaseSources{QString(), bus::systemBusAddress()};
+}
+
+bool leaseInForce(const DhcpLease& lease, const CurrentAddress& current)
+{
+    if (!leaseCanFit(current) || lease.address != canonicalIpv4(current.address.toLatin1()))
+        return false;
+    return lease.neverExpires || lease.expires == 0 || lease.expires > current.now;
 }
 
 std::optional<DhcpLease> leaseFromNetworkd(const QString& root, int ifindex)
@@ -49,20 +89,7 @@ std::optional<DhcpLease> leaseFromNetworkd(const QString& root, int ifindex)
 
 std::optional<DhcpLease> leaseFromDhclient(const QString& root, const QString& ifname)
 {
-    QFileInfoList files = dhclientFiles(root + QStringLiteral("/var/lib/dhcp"), QStringLiteral("dhclient*.leases"));
-    files += dhclientFiles(root + QStringLiteral("/var/lib/NetworkManager"), QStringLiteral("dhclient-*.lease"));
-    // The file written last holds the lease in force when several name the interface.
-    std::stable_sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        return a.lastModified() > b.lastModified();
-    });
-    for (qsizetype i = 0; i < files.size() && i < kMaxDhclientFiles; ++i) {
-        const auto file = readLeaseFile(files[i].filePath());
-        if (!file)
-            continue;
-        if (auto lease = parseDhclientLeases(file->bytes, ifname))
-            return lease;
-    }
-    return std::nullopt;
+    return dhclientLease(root, ifname, anyLease);
 }
 
 std::optional<DhcpLease> leaseFromDhcpcd(const QString& root, const QString& ifname)
@@ -74,28 +101,39 @@ std::optional<DhcpLease> leaseFromDhcpcd(const QString& root, const QString& ifn
                             static_cast<std::size_t>(file->bytes.size()), file->modified);
 }
 
-std::optional<DhcpLease> findDhcpLeaseIn(const LeaseSources& sources, int ifindex, const QString& ifname)
+std::optional<DhcpLease> findDhcpLeaseIn(const LeaseSources& sources, int ifindex, const QString& ifname,
+                                         const std::optional<CurrentAddress>& current)
 {
     if (ifindex <= 0 || !isSafeIfName(ifname))
         return std::nullopt;
+    if (current && !leaseCanFit(*current))
+        return std::nullopt;
+    const LeaseTest counts = current ? LeaseTest([&current](const DhcpLease& lease) { return leaseInForce(lease, *current); })
+                                     : LeaseTest(anyLease);
+    const auto accepted = [&counts](std::optional<DhcpLease> lease) {
+        return lease && counts(*lease) ? lease : std::nullopt;
+    };
     // The adapter list must load even if a source fails in a way we did not foresee.
     try {
         const QDeadlineTimer deadline(sources.busBudget);
-        if (auto lease = leaseFromNetworkManager(sources.bus, ifindex, ifname, deadline))
+        const NmAnswer nm = leaseFromNetworkManager(sources.busAddress, ifindex, ifname, deadline);
+        if (nm.managed)
+            return accepted(nm.lease);
+        if (auto lease = accepted(leaseFromNetworkd(sources.root, ifindex)))
             return lease;
-        if (auto lease = leaseFromNetworkd(sources.root, ifindex))
+        if (auto lease = dhclientLease(sources.root, ifname, counts))
             return lease;
-        if (auto lease = leaseFromDhclient(sources.root, ifname))
-            return lease;
-        return leaseFromDhcpcd(sources.root, ifname);
+        return accepted(leaseFromDhcpcd(sources.root, ifname));
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
-std::optional<DhcpLease> findDhcpLease(int ifindex, const QString& ifname)
+std::optional<DhcpLease> findDhcpLease(int ifindex, const QString& ifname, const CurrentAddress& current)
 {
-    return findDhcpLeaseIn(systemLeaseSources(), ifindex, ifname);
+    if (!leaseCanFit(current))
+        return std::nullopt;
+    return findDhcpLeaseIn(systemLeaseSources(), ifindex, ifname, current);
 }
 
 }  // namespace netstat::linux_impl

@@ -9,18 +9,36 @@
 namespace netstat::linux_impl {
 
 struct DhcpLease {
+    QString address;        // the dotted IPv4 address the lease gave, empty when the source does not say
     QString server;         // dotted IPv4, empty when unknown
     QString primaryWins;    // dotted IPv4, empty when none
     QString secondaryWins;  // dotted IPv4, empty when none
     std::int64_t obtained = 0;  // seconds since 1970 UTC, 0 when unknown
-    std::int64_t expires = 0;   // seconds since 1970 UTC, 0 when unknown
+    std::int64_t expires = 0;   // seconds since 1970 UTC, 0 when unknown or never
+    bool neverExpires = false;  // DHCP's infinite lease; expires is then 0
 };
 
+// The interface as it stands now, which a lease must fit to count.
+struct CurrentAddress {
+    QString address;       // its first IPv4 address, dotted; empty when it has none
+    std::int64_t now = 0;  // seconds since 1970 UTC
+};
+
+// Whether lease is the one in force: it gave current.address (a lease that
+// does not say which address it gave never counts) and it has not expired by
+// current.now. An infinite lease never expires; one whose end is unknown (0)
+// counts, since nothing shows it ended.
+bool leaseInForce(const DhcpLease& lease, const CurrentAddress& current);
+
 // Asks the DHCP sources in order (NetworkManager over D-Bus, systemd-networkd,
-// ISC dhclient, dhcpcd) and returns the first that knows the interface. Runs
-// only when the adapter list loads; bounded in time (D-Bus 250 ms in all) and
-// in the bytes it reads (64 KiB a file). Never throws; a source it cannot read
-// is skipped. dhcp_lease_sources.h has the same lookup with its sources given.
-std::optional<DhcpLease> findDhcpLease(int ifindex, const QString& ifname);
+// ISC dhclient, dhcpcd) and returns the first lease in force for current (see
+// leaseInForce). When NetworkManager manages the device its answer is final:
+// a device it runs without DHCPv4 has no lease, whatever files lie about.
+// Runs only when the adapter list loads; bounded in time (D-Bus 250 ms in all,
+// the connection to the bus included) and in the bytes it reads (64 KiB a
+// file). Asks nothing when current has no address. Never throws; a source it
+// cannot read is skipped. dhcp_lease_sources.h has the same lookup with its
+// sources given.
+std::optional<DhcpLease> findDhcpLease(int ifindex, const QString& ifname, const CurrentAddress& current);
 
 }  // namespace netstat::linux_impl

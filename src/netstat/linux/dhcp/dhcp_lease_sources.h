@@ -4,7 +4,6 @@
 
 #include "dhcp_lease.h"
 
-#include <QDBusConnection>
 #include <QString>
 
 #include <chrono>
@@ -13,19 +12,24 @@
 namespace netstat::linux_impl {
 
 struct LeaseSources {
-    QString root;            // prefix of every file path; empty for the real "/"
-    QDBusConnection bus;     // where NetworkManager is asked
-    std::chrono::milliseconds busBudget{250};  // all D-Bus calls together
+    QString root;        // prefix of every file path; empty for the real "/"
+    QString busAddress;  // D-Bus address where NetworkManager is asked
+    std::chrono::milliseconds busBudget{250};  // connecting and all D-Bus calls together
 };
 
-// The system's own sources: files under "/", NetworkManager on the system bus.
+// The system's own sources: files under "/", NetworkManager on the system bus
+// (DBUS_SYSTEM_BUS_ADDRESS where set, as every D-Bus client finds it).
 LeaseSources systemLeaseSources();
 
 // findDhcpLease against sources: NetworkManager, then systemd-networkd, ISC
-// dhclient and dhcpcd files under sources.root; the first that knows the
-// interface wins. Returns nullopt when none does or ifname is not a safe
-// interface name (see isSafeIfName) or ifindex is not positive. Never throws.
-std::optional<DhcpLease> findDhcpLeaseIn(const LeaseSources& sources, int ifindex, const QString& ifname);
+// dhclient and dhcpcd files under sources.root. With current, the first lease
+// in force for it wins; without, the first lease any source names for the
+// interface, unchecked. Either way a device NetworkManager manages is answered
+// by NetworkManager alone. Returns nullopt when no lease counts, ifname is
+// not a safe interface name (see isSafeIfName), ifindex is not positive or
+// current has no address. Never throws.
+std::optional<DhcpLease> findDhcpLeaseIn(const LeaseSources& sources, int ifindex, const QString& ifname,
+                                         const std::optional<CurrentAddress>& current = std::nullopt);
 
 // The single sources below the bus, each returning nullopt when it does not
 // know the interface; exposed so that tests can check each one alone.

@@ -13,6 +13,7 @@ namespace netstat::linux_impl {
 namespace {
 
 // RFC 2131 layout of the fixed part.
+constexpr std::size_t kYiaddrOffset = 16;
 constexpr std::size_t kSnameOffset = 44;
 constexpr std::size_t kSnameSize = 64;
 constexpr std::size_t kFileOffset = 108;
@@ -93,6 +94,9 @@ std::optional<DhcpLease> parseDhcpcdLease(const std::uint8_t* data, std::size_t 
     }
 
     DhcpLease lease;
+    const QString given = ipv4FromBytes(data + kYiaddrOffset);
+    if (given != u"0.0.0.0")
+        lease.address = given;
     if (options.serverId.size() == 4)
         lease.server = ipv4FromBytes(reinterpret_cast<const std::uint8_t*>(options.serverId.constData()));
     if (options.wins.size() >= 4 && options.wins.size() % 4 == 0) {
@@ -103,6 +107,7 @@ std::optional<DhcpLease> parseDhcpcdLease(const std::uint8_t* data, std::size_t 
     }
     lease.obtained = modified;
     const auto leaseTime = bigEndian32(options.leaseTime);
+    lease.neverExpires = leaseTime == kInfiniteLeaseTime;
     if (modified > 0 && leaseTime && *leaseTime < kInfiniteLeaseTime)
         lease.expires = modified + *leaseTime;
     return ifServerKnown(lease);

@@ -24,7 +24,7 @@ inline std::optional<DhcpLease> ifServerKnown(const DhcpLease& lease)
     return lease.server.isEmpty() ? std::nullopt : std::optional<DhcpLease>(lease);
 }
 
-// DHCP's "infinite" lease time: no end, so no times to show.
+// DHCP's "infinite" lease time: the lease has no end.
 inline constexpr std::int64_t kInfiniteLeaseTime = 0xffffffff;
 
 }  // namespace netstat::linux_impl

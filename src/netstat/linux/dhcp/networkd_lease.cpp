@@ -33,11 +33,13 @@ std::optional<QByteArray> envValue(QByteArrayView text, QByteArrayView key)
 }
 
 // lifetime is seconds, or negative when unknown.
-DhcpLease leaseWithTimes(const QString& server, std::int64_t obtained, std::int64_t lifetime)
+DhcpLease leaseWithTimes(const QString& address, const QString& server, std::int64_t obtained, std::int64_t lifetime)
 {
     DhcpLease lease;
+    lease.address = address;
     lease.server = server;
     lease.obtained = obtained;
+    lease.neverExpires = lifetime == kInfiniteLeaseTime;
     if (obtained > 0 && lifetime >= 0 && lifetime < kInfiniteLeaseTime)
         lease.expires = obtained + lifetime;
     return lease;
@@ -48,7 +50,8 @@ std::optional<DhcpLease> parseKeyValueLease(QByteArrayView text, std::int64_t mo
     const QString server = canonicalIpv4(envValue(text, "SERVER_ADDRESS").value_or(QByteArray()));
     const auto lifetimeText = envValue(text, "LIFETIME");
     const auto lifetime = lifetimeText ? parseDecimal(*lifetimeText) : std::nullopt;
-    return ifServerKnown(leaseWithTimes(server, modified, lifetime.value_or(-1)));
+    const QString address = canonicalIpv4(envValue(text, "ADDRESS").value_or(QByteArray()));
+    return ifServerKnown(leaseWithTimes(address, server, modified, lifetime.value_or(-1)));
 }
 
 std::optional<std::int64_t> jsonCount(const QJsonValue& value)
@@ -114,7 +117,8 @@ std::optional<DhcpLease> parseJsonLease(QByteArrayView text, std::int64_t modifi
             obtained = 0;
     }
     const std::int64_t lifetime = jsonCount(lease->value(u"Lifetime")).value_or(-1);
-    return ifServerKnown(leaseWithTimes(jsonAddress(lease->value(u"Server_Address")), obtained, lifetime));
+    return ifServerKnown(leaseWithTimes(jsonAddress(lease->value(u"Address")), jsonAddress(lease->value(u"Server_Address")),
+                                        obtained, lifetime));
 }
 
 }  // namespace

@@ -16,10 +16,11 @@ namespace netstat::linux_impl {
 // absolute path.
 QString parseNetworkdLinkState(QByteArrayView text);
 
-// A lease file in either form networkd writes: key=value lines (SERVER_ADDRESS,
-// LIFETIME) or a JSON object (Server_Address, Lifetime, Timestamp_realtime).
-// obtained is Timestamp_realtime where given, else modified (the file's
-// modification time); expires = obtained + lifetime. Returns nullopt for
+// A lease file in either form networkd writes: key=value lines (ADDRESS,
+// SERVER_ADDRESS, LIFETIME) or a JSON object (Address, Server_Address,
+// Lifetime, Timestamp_realtime). obtained is Timestamp_realtime where given,
+// else modified (the file's modification time); expires = obtained +
+// lifetime, or none for an infinite lifetime (4294967295). Returns nullopt for
 // garbage or a lease without a valid server address.
 std::optional<DhcpLease> parseNetworkdLease(QByteArrayView text, std::int64_t modified);
 

@@ -1,12 +1,9 @@
 #include "networkmanager_lease.h"
 
+#include "bus_connection.h"
 #include "lease_fields.h"
 #include "lease_record.h"
 
-#include <QDBusArgument>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
 #include <QHash>
 
 #include <mutex>
@@ -21,71 +18,49 @@ const QString kDeviceInterface = QStringLiteral("org.freedesktop.NetworkManager.
 const QString kDhcp4Interface = QStringLiteral("org.freedesktop.NetworkManager.DHCP4Config");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
-// A service that ran out of time is left alone for a while, so that one load
-// of many adapters waits for it once rather than once per adapter.
+// A bus or service that ran out of time is left alone for a while, so that one
+// load of many adapters waits for it once rather than once per adapter.
 constexpr qint64 kQuietAfterStallMs = 2000;
 
 std::mutex stallMutex;
-QHash<QString, QDeadlineTimer> stalledUntil;  // by connection name
+QHash<QString, QDeadlineTimer> stalledUntil;  // by bus address
 
-void noteStall(const QDBusConnection& bus)
+void noteStall(const QString& address)
 {
     const std::lock_guard lock(stallMutex);
-    stalledUntil.insert(bus.name(), QDeadlineTimer(kQuietAfterStallMs));
+    stalledUntil.insert(address, QDeadlineTimer(kQuietAfterStallMs));
 }
 
-bool recentlyStalled(const QDBusConnection& bus)
+bool recentlyStalled(const QString& address)
 {
     const std::lock_guard lock(stallMutex);
-    const auto found = stalledUntil.constFind(bus.name());
+    const auto found = stalledUntil.constFind(address);
     return found != stalledUntil.constEnd() && !found->hasExpired();
 }
 
-// One blocking call within the deadline; the first argument of the reply, or
-// an invalid variant on an error, a timeout or an empty reply.
-QVariant callWithin(const QDBusConnection& bus, QDBusMessage message, QDeadlineTimer deadline)
+// One call to the service within the deadline: the first value of its reply,
+// or nullopt on an error, a timeout or a garbled reply.
+std::optional<QVariant> ask(bus::BusConnection& connection, const QString& address, const QString& path,
+                            const QString& interface, const QString& member, const QStringList& arguments,
+                            QDeadlineTimer deadline)
 {
-    qint64 left = deadline.remainingTime();
-    if (left == 0) {
-        noteStall(bus);
-        return {};
-    }
-    if (left < 0)
-        left = 250;
-    // A service that is not running must stay so: reading a lease never starts one.
-    message.setAutoStartService(false);
-    const QDBusMessage reply = bus.call(message, QDBus::Block, static_cast<int>(qMin<qint64>(left, 250)));
-    const QString error = reply.errorName();
-    if (error == u"org.freedesktop.DBus.Error.NoReply" || error == u"org.freedesktop.DBus.Error.Timeout")
-        noteStall(bus);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    return reply.arguments().constFirst();
-}
-
-// Unwraps the variant of a Properties reply and a nested a{sv}.
-QVariant unwrapped(QVariant value)
-{
-    if (value.metaType() == QMetaType::fromType<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
-    return value;
-}
-
-QVariantMap asMap(const QVariant& value)
-{
-    if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
-        const auto argument = value.value<QDBusArgument>();
-        if (argument.currentType() != QDBusArgument::MapType)
-            return {};
-        return qdbus_cast<QVariantMap>(argument);
-    }
-    return value.toMap();
+    const bus::CallResult result = connection.call({kService, path, interface, member, arguments}, deadline);
+    if (result.status == bus::CallStatus::TimedOut)
+        noteStall(address);
+    if (result.status != bus::CallStatus::Reply)
+        return std::nullopt;
+    return bus::firstValue(result.message);
 }
 
 QByteArray optionText(const QVariantMap& options, const char* key)
 {
-    const QVariant value = unwrapped(options.value(QString::fromLatin1(key)));
+    const QVariant value = options.value(QString::fromLatin1(key));
     return value.metaType() == QMetaType::fromType<QString>() ? value.toString().toUtf8().trimmed() : QByteArray();
+}
+
+bool isObjectPath(const QVariant& value)
+{
+    return value.metaType() == QMetaType::fromType<QString>() && value.toString().startsWith(u'/');
 }
 
 }  // namespace
@@ -93,42 +68,54 @@ QByteArray optionText(const QVariantMap& options, const char* key)
 std::optional<DhcpLease> leaseFromNmOptions(const QVariantMap& options)
 {
     DhcpLease lease;
+    lease.address = canonicalIpv4(optionText(options, "ip_address"));
     lease.server = canonicalIpv4(optionText(options, "dhcp_server_identifier"));
     setWinsServers(lease, optionText(options, "netbios_name_servers").simplified().split(' '));
-    lease.expires = parseDecimal(optionText(options, "expiry")).value_or(0);
-    lease.obtained = obtainedFrom(lease.expires, parseDecimal(optionText(options, "dhcp_lease_time")));
+    const auto leaseTime = parseDecimal(optionText(options, "dhcp_lease_time"), kInfiniteLeaseTime);
+    lease.neverExpires = leaseTime == kInfiniteLeaseTime;
+    lease.expires = lease.neverExpires ? 0 : parseDecimal(optionText(options, "expiry")).value_or(0);
+    lease.obtained = obtainedFrom(lease.expires, leaseTime);
     return ifServerKnown(lease);
 }
 
-std::optional<DhcpLease> leaseFromNetworkManager(const QDBusConnection& bus, int ifindex, const QString& ifname,
-                                                 QDeadlineTimer deadline)
+NmAnswer leaseFromNetworkManager(const QString& busAddress, int ifindex, const QString& ifname,
+                                 QDeadlineTimer deadline)
 {
-    if (!bus.isConnected() || recentlyStalled(bus))
-        return std::nullopt;
-    auto findDevice = QDBusMessage::createMethodCall(kService, kManagerPath, kService, QStringLiteral("GetDeviceByIpIface"));
-    findDevice << ifname;
-    const QVariant device = callWithin(bus, findDevice, deadline);
-    if (device.metaType() != QMetaType::fromType<QDBusObjectPath>())
-        return std::nullopt;
-
-    auto getDevice = QDBusMessage::createMethodCall(kService, device.value<QDBusObjectPath>().path(), kProperties,
-                                                    QStringLiteral("GetAll"));
-    getDevice << kDeviceInterface;
-    const QVariantMap properties = asMap(callWithin(bus, getDevice, deadline));
+    if (busAddress.isEmpty() || recentlyStalled(busAddress))
+        return {};
+    bool timedOut = false;
+    auto connection = bus::BusConnection::open(busAddress, deadline, timedOut);
+    if (!connection) {
+        if (timedOut)
+            noteStall(busAddress);
+        return {};
+    }
+    const auto device =
+        ask(*connection, busAddress, kManagerPath, kService, QStringLiteral("GetDeviceByIpIface"), {ifname}, deadline);
+    if (!device || !isObjectPath(*device))
+        return {};
+    const auto properties = ask(*connection, busAddress, device->toString(), kProperties, QStringLiteral("GetAll"),
+                                {kDeviceInterface}, deadline);
+    const QVariantMap props = properties ? properties->toMap() : QVariantMap();
     // The service may manage another network namespace whose device has our name.
-    const QVariant index = unwrapped(properties.value(QStringLiteral("Ifindex")));
-    if (index.isValid() && index.toLongLong() != ifindex)
-        return std::nullopt;
-    const QVariant config = unwrapped(properties.value(QStringLiteral("Dhcp4Config")));
-    if (config.metaType() != QMetaType::fromType<QDBusObjectPath>())
-        return std::nullopt;
-    const QString configPath = config.value<QDBusObjectPath>().path();
-    if (configPath == u"/")
-        return std::nullopt;
-
-    auto getOptions = QDBusMessage::createMethodCall(kService, configPath, kProperties, QStringLiteral("Get"));
-    getOptions << kDhcp4Interface << QStringLiteral("Options");
-    return leaseFromNmOptions(asMap(unwrapped(callWithin(bus, getOptions, deadline))));
+    const QVariant index = props.value(QStringLiteral("Ifindex"));
+    if (!properties || (index.isValid() && index.toLongLong() != ifindex))
+        return {};
+    // Only a device the service says it manages is its alone to answer for.
+    const QVariant managed = props.value(QStringLiteral("Managed"));
+    if (managed.metaType() != QMetaType::fromType<bool>() || !managed.toBool())
+        return {};
+    const QVariant config = props.value(QStringLiteral("Dhcp4Config"));
+    if (!isObjectPath(config))
+        return {};
+    if (config.toString() == u"/")
+        return {true, std::nullopt};
+    // Options that do not come in time say nothing; the files may still know.
+    const auto options = ask(*connection, busAddress, config.toString(), kProperties, QStringLiteral("Get"),
+                             {kDhcp4Interface, QStringLiteral("Options")}, deadline);
+    if (!options)
+        return {};
+    return {true, leaseFromNmOptions(options->toMap())};
 }
 
 }  // namespace netstat::linux_impl

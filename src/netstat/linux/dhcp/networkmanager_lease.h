@@ -3,7 +3,6 @@
 
 #include "dhcp_lease.h"
 
-#include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <QString>
 #include <QVariantMap>
@@ -12,18 +11,26 @@
 
 namespace netstat::linux_impl {
 
-// The lease in a DHCP4Config's Options (a{sv}, string values):
+// The lease in a DHCP4Config's Options (a{sv}, string values): ip_address,
 // dhcp_server_identifier, netbios_name_servers (space-separated), expiry and
-// dhcp_lease_time (obtained = expiry - lease time). nullopt without a valid server.
+// dhcp_lease_time (obtained = expiry - lease time; 4294967295 is an infinite
+// lease). nullopt without a valid server.
 std::optional<DhcpLease> leaseFromNmOptions(const QVariantMap& options);
 
-// Asks NetworkManager on bus for the device ifname (whose Ifindex, where the
-// service gives one, must be ifindex), then its Dhcp4Config's Options. Every
-// call carries what is left of deadline as its timeout and never starts the
-// service. Returns nullopt when the service is absent, slow, does not know the
-// device, has no DHCPv4 configuration for it or answers something unexpected.
-// After a call runs out of time the service is not asked for two seconds.
-std::optional<DhcpLease> leaseFromNetworkManager(const QDBusConnection& bus, int ifindex, const QString& ifname,
-                                                 QDeadlineTimer deadline);
+struct NmAnswer {
+    bool managed = false;            // the service says it manages the device
+    std::optional<DhcpLease> lease;  // its DHCPv4 lease, when it has one
+};
+
+// Asks NetworkManager on the bus at busAddress for the device ifname (whose
+// Ifindex, where the service gives one, must be ifindex), whether it manages
+// it, then its Dhcp4Config's Options. The connection and every call share
+// deadline, and no call starts the service. Answers "not managed" when the
+// bus or the service is absent or slow, does not know the device, does not
+// manage it or answers something unexpected; "managed" with no lease when it
+// runs the device without DHCPv4 or its Options hold no lease we can read. After the bus
+// or a call ran out of time the address is not asked for two seconds.
+NmAnswer leaseFromNetworkManager(const QString& busAddress, int ifindex, const QString& ifname,
+                                 QDeadlineTimer deadline);
 
 }  // namespace netstat::linux_impl
