@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/syscall.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -167,6 +168,23 @@ ChildReport runAsUnprivilegedUser(const ChildStep& step, int timeoutMs)
         // Any id but 0 will do: the files stay ours, only without privilege.
         QString refused = enterUserNamespace(0, uid, gid, 1000);
         return refused.isEmpty() ? dropCapabilities() : refused;
+    };
+    return runConfined(enter, step, timeoutMs);
+}
+
+ChildReport runAsUser(uid_t uid, gid_t gid, const ChildStep& step, int timeoutMs)
+{
+    const auto enter = [uid, gid]() -> QString {
+        if (uid == ::geteuid() && gid == ::getegid())
+            return {};  // already that user: nothing to change, no privilege needed
+        if (::setgroups(0, nullptr) != 0)
+            return lastError("setgroups");
+        if (::setresgid(gid, gid, gid) != 0)
+            return lastError("setresgid");
+        // Leaving uid 0 drops every capability as well.
+        if (::setresuid(uid, uid, uid) != 0)
+            return lastError("setresuid");
+        return {};
     };
     return runConfined(enter, step, timeoutMs);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <sys/types.h>
 
 namespace settingstest {
 
@@ -25,6 +26,13 @@ using ChildStep = std::function<QString()>;
 // the step holds no capabilities. Never throws; a step that hangs is killed
 // after timeoutMs and reported as a failure.
 ChildReport runAsUnprivilegedUser(const ChildStep& step, int timeoutMs = 30000);
+
+// A child that runs as uid and gid, with no supplementary groups: a real other
+// user of this system, so files of several users can meet in one folder. Needs
+// the caller to be root unless the ids are the caller's own, which it keeps
+// (root then keeps its capabilities, whom the permission bits do not bind).
+// Unavailable when the ids cannot be taken.
+ChildReport runAsUser(uid_t uid, gid_t gid, const ChildStep& step, int timeoutMs = 30000);
 
 // A user and mount namespace with a tmpfs of sizeKiB mounted on mountPoint (an
 // existing, empty directory); the mount vanishes with the child.

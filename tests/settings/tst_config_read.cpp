@@ -113,7 +113,7 @@ void ConfigReadTest::lines()
     SettingsRecorder recorder;
     int stoppedAt = 0;
     try {
-        FileRead(path, recorder);
+        FileRead(settings::ConfigFolder(dir_.path()), settings::kConfigFileName, recorder);
     } catch (const SettingsError& e) {
         stoppedAt = e.line();
         QVERIFY(!QString::fromUtf8(e.what()).isEmpty());
@@ -135,7 +135,7 @@ void ConfigReadTest::unreadable()
 {
     QFETCH(QString, name);
     SettingsRecorder recorder;
-    QVERIFY_THROWS_EXCEPTION(SettingsError, FileRead(dir_.filePath(name), recorder));
+    QVERIFY_THROWS_EXCEPTION(SettingsError, FileRead(settings::ConfigFolder(dir_.path()), name, recorder));
     QVERIFY(recorder.calls.isEmpty());
 }
 
@@ -146,7 +146,8 @@ void ConfigReadTest::oversizedFile()
     QFile file(path);
     QVERIFY(file.resize(settings::kMaxConfigBytes + 1));  // sparse: costs no disk
     SettingsRecorder recorder;
-    QVERIFY_THROWS_EXCEPTION(SettingsError, FileRead(path, recorder));
+    QVERIFY_THROWS_EXCEPTION(SettingsError,
+                             FileRead(settings::ConfigFolder(dir_.path()), settings::kConfigFileName, recorder));
     QVERIFY(recorder.calls.isEmpty());
     QVERIFY(!heldOpen(path));
 }

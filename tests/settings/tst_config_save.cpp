@@ -37,6 +37,7 @@ private slots:
 
 private:
     QString configPath() const { return dir_->filePath(settings::kConfigFileName); }
+    settings::ConfigFolder folder() const { return settings::ConfigFolder(dir_->path()); }
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
@@ -62,7 +63,7 @@ static QString checkRefusedSave(const QString& dirPath,
 {
     const QString path = QDir(dirPath).filePath(settings::kConfigFileName);
     try {
-        FileSave(path, kNewSettings);
+        FileSave(settings::ConfigFolder(dirPath), settings::kConfigFileName, kNewSettings);
         return QStringLiteral("the save reported success");
     } catch (const SettingsError&) {
     }
@@ -115,11 +116,11 @@ void ConfigSaveTest::writesAndReadsBack()
     QFETCH(QByteArray, file);
     QLocale::setDefault(locale);
 
-    FileSave(configPath(), saved);
+    FileSave(folder(), settings::kConfigFileName, saved);
     QCOMPARE(contentOf(configPath()), file);
 
     SettingsRecorder recorder;
-    FileRead(configPath(), recorder);
+    FileRead(folder(), settings::kConfigFileName, recorder);
     QCOMPARE(recorder.calls, (QStringList{"sendUnit=" + saved.sendUnit, "getUnit=" + saved.getUnit,
                                           "WindowX=" + SettingsRecorder::number(saved.windowX),
                                           "WindowY=" + SettingsRecorder::number(saved.windowY)}));
@@ -131,7 +132,7 @@ void ConfigSaveTest::replacesWholeFileKeepingMode()
     QVERIFY(writeFile(configPath(), kOldContent + "\r\nsomething=longer than the new text"));
     QVERIFY(QFile::setPermissions(configPath(), mode));
 
-    FileSave(configPath(), kNewSettings);
+    FileSave(folder(), settings::kConfigFileName, kNewSettings);
     QCOMPARE(contentOf(configPath()), QByteArray("sendUnit=KB\r\ngetUnit=KB\r\nWindowX=14310\r\nWindowY=585"));
     QCOMPARE(QFile::permissions(configPath()) & ~(QFile::ReadUser | QFile::WriteUser), mode);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{settings::kConfigFileName});
@@ -142,7 +143,7 @@ void ConfigSaveTest::nonFinitePositionKeepsOldFile()
     QVERIFY(writeFile(configPath(), kOldContent));
     SavedSettings bad = kNewSettings;
     bad.windowY = std::numeric_limits<float>::quiet_NaN();
-    QVERIFY_THROWS_EXCEPTION(SettingsError, FileSave(configPath(), bad));
+    QVERIFY_THROWS_EXCEPTION(SettingsError, FileSave(folder(), settings::kConfigFileName, bad));
     QCOMPARE(contentOf(configPath()), kOldContent);
 }
 
@@ -169,7 +170,7 @@ void ConfigSaveTest::unwritableKeepsOldFile()
     const ChildReport report = settingstest::runAsUnprivilegedUser([&]() -> QString {
         if (!expectSaved)
             return checkRefusedSave(dirPath);
-        FileSave(QDir(dirPath).filePath(settings::kConfigFileName), kNewSettings);
+        FileSave(settings::ConfigFolder(dirPath), settings::kConfigFileName, kNewSettings);
         return {};
     });
     if (report.status == ChildReport::Status::Unavailable)
