@@ -1,6 +1,6 @@
 #include "atomic_replace.h"
 
-#include "config_file.h"
+#include "checked_write.h"
 
 #include <QRandomGenerator>
 
@@ -12,11 +12,6 @@
 namespace settings {
 
 namespace {
-
-[[noreturn]] void writeFailed(const QByteArray& name)
-{
-    throw SettingsError(writeFailedMessage(QString::fromLocal8Bit(name)).toStdString());
-}
 
 bool folderRefusesNewFiles(int error)
 {
@@ -45,31 +40,6 @@ bool takeAttributes(int fd, const OwnedFile& file)
 
 }  // namespace
 
-QString writeFailedMessage(const QString& name)
-{
-    return QStringLiteral(u"設定ファイル「%1」へ書き込めません（ディスクの空き不足か入出力エラーです）").arg(name);
-}
-
-bool writeAll(int fd, QByteArrayView bytes, off_t offset)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const size_t left = size_t(bytes.size() - done);
-        const ssize_t n = offset < 0 ? ::write(fd, bytes.data() + done, left)
-                                     : ::pwrite(fd, bytes.data() + done, left, offset + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
 ReplaceOutcome replaceAtomically(const OwnedFile& file, QByteArrayView bytes)
 {
     const int folder = file.folder.get();
@@ -84,11 +54,11 @@ ReplaceOutcome replaceAtomically(const OwnedFile& file, QByteArrayView bytes)
         if (!tmp.valid() && errno != EEXIST) {
             if (folderRefusesNewFiles(errno))
                 return ReplaceOutcome::NeedsInPlace;
-            writeFailed(file.name);
+            writeFailed(QString::fromLocal8Bit(file.name));
         }
     }
     if (!tmp.valid())
-        writeFailed(file.name);
+        writeFailed(QString::fromLocal8Bit(file.name));
 
     const auto discard = [&] { ::unlinkat(folder, tmpName.constData(), 0); };
     if (!takeAttributes(tmp.get(), file)) {
@@ -99,17 +69,17 @@ ReplaceOutcome replaceAtomically(const OwnedFile& file, QByteArrayView bytes)
     const bool written = writeAll(tmp.get(), bytes) && ::fdatasync(tmp.get()) == 0;
     if (!written || ::close(tmp.release()) != 0) {
         discard();
-        writeFailed(file.name);
+        writeFailed(QString::fromLocal8Bit(file.name));
     }
     // The final name is replaced, never followed: whatever took its place
     // since it was checked (a link, another file) is what goes.
     if (::renameat(folder, tmpName.constData(), folder, file.name.constData()) != 0) {
         discard();
-        writeFailed(file.name);
+        writeFailed(QString::fromLocal8Bit(file.name));
     }
     // Without this a crash could bring back the old name's file, or none.
     if (file.canSyncFolder && ::fsync(folder) != 0 && errno != EINVAL)
-        writeFailed(file.name);
+        writeFailed(QString::fromLocal8Bit(file.name));
     return ReplaceOutcome::Replaced;
 }
 

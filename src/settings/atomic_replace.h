@@ -27,11 +27,4 @@ enum class ReplaceOutcome {
 // crash).
 ReplaceOutcome replaceAtomically(const OwnedFile& file, QByteArrayView bytes);
 
-// write(2) until all of bytes went out. False with errno set on an error, or
-// with ENOSPC when the file takes no more.
-bool writeAll(int fd, QByteArrayView bytes, off_t offset = -1);
-
-// The message for a file whose writing failed part way.
-QString writeFailedMessage(const QString& name);
-
 }  // namespace settings

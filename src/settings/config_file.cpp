@@ -2,6 +2,7 @@
 
 #include "atomic_replace.h"
 #include "config_text.h"
+#include "in_place_rewrite.h"
 #include "owned_file.h"
 
 #include <QFile>
@@ -65,10 +66,13 @@ bool notPermitted(int error) { return error == EACCES || error == EPERM || error
 
 // The existing file opened for writing: the kernel itself says whether we may
 // (permission bits, immutable flags, read-only mounts). A file we may not
-// write is never replaced, although its folder would let a rename do it.
-UniqueFd openForWriting(const OwnedFile& file, const QString& name)
+// write is never replaced, although its folder would let a rename do it. Read-
+// write where allowed, as a rewrite in place needs the old content to put
+// back; readable says which it is.
+UniqueFd openForWriting(const OwnedFile& file, const QString& name, bool& readable)
 {
     UniqueFd fd = openOwnedFile(file, O_RDWR);
+    readable = fd.valid();
     if (!fd.valid() && errno == EACCES)  // writable but not readable
         fd = openOwnedFile(file, O_WRONLY);
     if (fd.valid())
@@ -90,13 +94,16 @@ void FileSave(const ConfigFolder& folder, const QString& name, const SavedSettin
     const QByteArray text = configText(settings);
     const OwnedFile file = resolveOwnedFile(folder.fd(), QFile::encodeName(name));
     UniqueFd existing;
+    bool readable = false;
     if (file.existing)
-        existing = openForWriting(file, name);
+        existing = openForWriting(file, name, readable);
     if (replaceAtomically(file, text) == ReplaceOutcome::Replaced)
         return;
-    // Writing in place when no temporary can be made beside the file would
-    // leave it half-written on a failure: a folder we may not write fails.
-    fail(QStringLiteral(u"設定ファイル「%1」を作成できません").arg(name));
+    // The folder takes no new file: only an existing file we may read back
+    // can be rewritten in place, with its old content kept on a failure.
+    if (!existing.valid() || !readable)
+        fail(QStringLiteral(u"設定ファイル「%1」を作成できません").arg(name));
+    rewriteInPlace(existing.get(), text, name);
 }
 
 }  // namespace settings

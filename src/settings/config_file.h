@@ -68,11 +68,15 @@ void FileRead(const ConfigFolder& folder, const QString& name, SettingsTarget& t
 
 // Writes the four lines, CR LF between them, through a temporary file that
 // replaces the old one in one step (atomic_replace.h); a new file is made when
-// there is none. Throws SettingsError when the file is refused by the rules
-// above, when it cannot be written (an existing file we may not write, a folder
-// we may not create in, a full disk or an I/O error), when a position is not
-// finite, or when a unit has no form in the system's code page. The old file
-// then keeps its content, owner and mode, and nothing is left beside it.
+// there is none. Where the folder takes no new file (or the old file's group
+// cannot be kept), an existing file we may read and write is rewritten in
+// place instead (in_place_rewrite.h). Throws SettingsError when the file is
+// refused by the rules above, when it cannot be written (an existing file we
+// may not write, a missing file in a folder we may not create in, a file with
+// a second name that only an in-place rewrite could reach, a full disk or an
+// I/O error), when a position is not finite, or when a unit has no form in the
+// system's code page. The old file then keeps its content, owner and mode, and
+// nothing is left beside it.
 void FileSave(const ConfigFolder& folder, const QString& name, const SavedSettings& settings);
 
 }  // namespace settings

@@ -6,10 +6,13 @@
 # is saved without a word.
 #
 # Usage: settings_faults.sh VELKARO CASE
-#   CASE, not saved: readonly-dir | readonly-file | full-fs
-#         swapped-link (config.ini becomes a link to a FIFO while the program runs)
+#   CASE, not saved: readonly-file | readonly-dir-file (file and folder) | full-fs
+#         full-fs-readonly-dir (rewritten in place, and the new text needs a
+#         block the old file lacks) | swapped-link (config.ini becomes a link to
+#         a FIFO while the program runs)
 #   CASE, saved:     writable (the control) | renamed-dir (the working folder is
-#                    renamed while the program runs)
+#                    renamed while the program runs) | readonly-dir (a writable
+#                    file in a read-only folder: rewritten in place)
 # No -e: the X session's exit trap tolerates no errexit; every step checks itself.
 set -uo pipefail
 VELKARO_REAL=$1 CASE=$2
@@ -29,7 +32,7 @@ e2e_make_link
 
 work=$XS_DIR/work
 mkdir -p "$work" || xs_fail "作業フォルダを作れません"
-if [ "$CASE" = full-fs ]; then
+if [ "$CASE" = full-fs ] || [ "$CASE" = full-fs-readonly-dir ]; then
     # A disk of its own, small enough to fill at once (the mount namespace is ours).
     mount -t tmpfs -o size=256k,mode=0755 tmpfs "$work" || xs_skip "tmpfs をマウントできません"
     # Unmounted before the session folder goes, or its removal stops at the mount point.
@@ -37,7 +40,13 @@ if [ "$CASE" = full-fs ]; then
 fi
 
 # The old file holds a line the program never writes, so any save would show.
-printf 'sendUnit=MB\r\ngetUnit=B\r\nWindowX=7500\r\nWindowY=450\r\nnote=old\r\n' >"$work/config.ini"
+if [ "$CASE" = full-fs-readonly-dir ]; then
+    # Its first block a hole (a first line of NULs, an unknown key): written in
+    # place, the new text needs a block the full disk cannot give.
+    truncate -s 4096 "$work/config.ini" || xs_fail "config.ini を用意できません"
+    printf '\r\n' >>"$work/config.ini"
+fi
+printf 'sendUnit=MB\r\ngetUnit=B\r\nWindowX=7500\r\nWindowY=450\r\nnote=old\r\n' >>"$work/config.ini"
 cp "$work/config.ini" "$XS_DIR/config.before" || xs_fail "config.ini を用意できません"
 
 # Namespace root may write anywhere it is mapped, whatever the mode bits say; the
@@ -55,9 +64,11 @@ e2e_wait_strip 40 "$XS_DIR/start.ppm"  # screenshots stay out of the folder unde
 case $CASE in
     readonly-dir) chmod 0555 "$work" || xs_fail "chmod できません" ;;
     readonly-file) chmod 0444 "$work/config.ini" || xs_fail "chmod できません" ;;
-    full-fs)
+    readonly-dir-file) chmod 0444 "$work/config.ini" && chmod 0555 "$work" || xs_fail "chmod できません" ;;
+    full-fs | full-fs-readonly-dir)
         dd if=/dev/zero of="$work/filler" bs=4k 2>/dev/null || true
         [ "$(df --output=avail "$work" | tail -n1 | tr -d ' ')" = 0 ] || xs_fail "tmpfs が満杯になりません"
+        if [ "$CASE" = full-fs-readonly-dir ]; then chmod 0555 "$work" || xs_fail "chmod できません"; fi
         ;;
     swapped-link)
         # The link replaces the file in one step, as another user's rename would.
@@ -82,7 +93,7 @@ ended_cleanly() {  # exit status 0: no sanitizer report at exit either
 }
 rb_menu_exit answered
 
-if [ "$CASE" = writable ] || [ "$CASE" = renamed-dir ]; then
+if [ "$CASE" = writable ] || [ "$CASE" = renamed-dir ] || [ "$CASE" = readonly-dir ]; then
     xs_wait_for 5 gone || xs_fail "終了しません"
     ended_cleanly
     rb_message_box 1 >/dev/null && xs_fail "保存できたのにメッセージが出ました"

@@ -204,7 +204,9 @@ ChildReport runOnTinyTmpfs(const QString& mountPoint, int sizeKiB, const ChildSt
         const QByteArray options = "size=" + QByteArray::number(sizeKiB) + "k";
         if (::mount("velkaro-test", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0)
             return lastError("mount tmpfs");
-        return {};
+        // The tmpfs is ours (namespace root owns it); without capabilities its
+        // permission bits bind, so a folder in it can be made read-only.
+        return dropCapabilities();
     };
     return runConfined(enter, step, timeoutMs);
 }

@@ -35,7 +35,8 @@ ChildReport runAsUnprivilegedUser(const ChildStep& step, int timeoutMs = 30000);
 ChildReport runAsUser(uid_t uid, gid_t gid, const ChildStep& step, int timeoutMs = 30000);
 
 // A user and mount namespace with a tmpfs of sizeKiB mounted on mountPoint (an
-// existing, empty directory); the mount vanishes with the child.
+// existing, empty directory); the mount vanishes with the child. The step owns
+// the tmpfs but holds no capabilities, so its permission bits bind.
 ChildReport runOnTinyTmpfs(const QString& mountPoint, int sizeKiB, const ChildStep& step,
                            int timeoutMs = 30000);
 
