@@ -38,12 +38,22 @@ const QStringList kOldCalls{"sendUnit=MB", "getUnit=B", "WindowX=15", "WindowY=3
 const settings::SavedSettings kNewSettings{"KB", "KB", 14310, 585};
 const QByteArray kNewContent = "sendUnit=KB\r\ngetUnit=KB\r\nWindowX=14310\r\nWindowY=585";
 
-bool isRoot() { return ::geteuid() == 0; }
+// Whether this process may act as other users and make their files: real
+// root, not root inside a user namespace that maps no other ids.
+bool othersAvailable()
+{
+    static const bool available =
+        ::geteuid() == 0 &&
+        settingstest::runAsUser(kPlainUser.uid, kPlainUser.gid, [] { return QString(); }).status ==
+            settingstest::ChildReport::Status::Done;
+    return available;
+}
 
-// Who saves: as root, a plain user and root itself; otherwise whoever runs.
+// Who saves: with other users at hand, a plain user and root itself;
+// otherwise whoever runs.
 QList<Ids> savers()
 {
-    if (isRoot())
+    if (othersAvailable())
         return {kPlainUser, Ids{0, 0}};
     return {Ids{::geteuid(), ::getegid()}};
 }
@@ -112,7 +122,7 @@ Tree buildTree(const QString& root, Ids saver)
     tree.file("repo/config.ini", kOldContent, saver, 0640);
     tree.folder("home", saver, 0755);
     tree.file("home/.bashrc", "echo hi\n", saver, 0644);
-    if (isRoot()) {
+    if (othersAvailable()) {
         tree.folder("other", kOtherUser, 0755);
         tree.file("other/secret", kOldContent, kOtherUser, 0666);
         if (::mknod(QFile::encodeName(tree.path("devnull")).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
@@ -201,7 +211,7 @@ void HostileFolderTest::followsOnlyWhatIsOurs()
     QFETCH(QString, target);
     QFETCH(QString, used);
     const bool needsOther = folderOwner == Who::Other || entryOwner == Who::Other || target.contains(u"other");
-    if (!isRoot() && (needsOther || target.contains(u"devnull")))
+    if (!othersAvailable() && (needsOther || target.contains(u"devnull")))
         QSKIP("files of another user, and device nodes, can only be made as root");
 
     for (const Ids saver : savers()) {
@@ -249,7 +259,7 @@ void HostileFolderTest::followsOnlyWhatIsOurs()
 // exit must refuse, and .bashrc must stay as it was.
 void HostileFolderTest::linkSwappedInWhileRunning()
 {
-    if (!isRoot())
+    if (!othersAvailable())
         QSKIP("a link of another user can only be made as root");
     for (const Ids saver : savers()) {
         QTemporaryDir dir;
