@@ -70,25 +70,30 @@ QByteArray encodePosition(float twips)
     return encodeValue(positionToText(twips));
 }
 
+bool isLineEnd(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+
 }  // namespace
 
 void applyConfigText(QByteArrayView bytes, SettingsTarget& target)
 {
     const QString text = decodeAnsi(bytes);
-    const QStringView all(text);
+    QStringView all(text);
+    // Empty lines at the very end only end the file (an editor's final line
+    // end, or one too many): they are the run of line ends there.
+    while (!all.isEmpty() && isLineEnd(all.back()))
+        all.chop(1);
     qsizetype pos = 0;
     int lineNo = 0;
     while (pos < all.size()) {
-        const qsizetype cr = all.indexOf(QLatin1Char('\r'), pos);
-        const qsizetype end = cr < 0 ? all.size() : cr;
-        const QStringView line = all.mid(pos, end - pos);
+        qsizetype end = pos;
+        while (end < all.size() && !isLineEnd(all[end]))
+            ++end;
+        applyLine(all.mid(pos, end - pos), ++lineNo, target);
+        // A line ends at CR LF, at CR, and at LF alone (as Linux editors write).
         pos = end;
-        if (cr >= 0) {
+        if (pos < all.size() && all[pos] == QLatin1Char('\r') && pos + 1 < all.size() && all[pos + 1] == QLatin1Char('\n'))
             ++pos;
-            if (pos < all.size() && all[pos] == QLatin1Char('\n'))
-                ++pos;
-        }
-        applyLine(line, ++lineNo, target);
+        ++pos;
     }
 }
 

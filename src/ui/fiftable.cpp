@@ -7,7 +7,6 @@
 #include "netstat/if_table.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -69,8 +68,9 @@ fIfTable::fIfTable(netstat::IpHelper& ipHelper, AppState& state, Places places,
     connect(Combo1, &ChoiceList::selectionMade, this, &fIfTable::receiveUnitChosen);
     connect(Combo2, &ChoiceList::selectionMade, this, &fIfTable::sendUnitChosen);
 
-    const QString configPath = QDir(places_.configDirectory).filePath(QStringLiteral("config.ini"));
-    form1_ = std::make_unique<Form1>(state_, *this, Timer1, configPath, std::move(endProgram));
+    // Held open from here on, so that a rename of the folder loses nothing.
+    form1_ = std::make_unique<Form1>(state_, *this, Timer1, settings::ConfigFolder(places_.configDirectory),
+                                     std::move(endProgram));
 }
 
 fIfTable::~fIfTable()

@@ -99,12 +99,13 @@ private:
 
 }  // namespace
 
-Form1::Form1(AppState& state, fIfTable& dialog, QTimer& timer1, QString configPath, EndProgram endProgram)
+Form1::Form1(AppState& state, fIfTable& dialog, QTimer& timer1, settings::ConfigFolder configFolder,
+             EndProgram endProgram)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint),
       state_(state),
       dialog_(dialog),
       timer1_(timer1),
-      configPath_(std::move(configPath)),
+      configFolder_(std::move(configFolder)),
       endProgram_(endProgram ? std::move(endProgram) : EndProgram([](int code) { QCoreApplication::exit(code); }))
 {
     setObjectName(QStringLiteral("Form1"));
@@ -176,12 +177,12 @@ void Form1::ensureLoaded()
     timer1_.start(1000);
 }
 
-void Form1::FileRead() { settings::FileRead(configPath_, *this); }
+void Form1::FileRead() { settings::FileRead(configFolder_, settings::kConfigFileName, *this); }
 
 void Form1::FileSave()
 {
     const QPointF place = positionTwips();
-    settings::FileSave(configPath_, {state_.sendUnit, state_.getUnit, float(place.x()), float(place.y())});
+    settings::FileSave(configFolder_, settings::kConfigFileName, {state_.sendUnit, state_.getUnit, float(place.x()), float(place.y())});
 }
 
 void Form1::setSendUnit(const QString& unit) { state_.sendUnit = unit; }

@@ -30,9 +30,9 @@ public:
     // Ends the program with an exit code without closing any window.
     using EndProgram = std::function<void(int)>;
 
-    // timer1 is the dialog's Timer1, started by the load step. configPath is
-    // the settings file. By default the program ends through QCoreApplication::exit.
-    Form1(AppState& state, fIfTable& dialog, QTimer& timer1, QString configPath,
+    // timer1 is the dialog's Timer1, started by the load step. configFolder
+    // holds the settings file. By default the program ends through QCoreApplication::exit.
+    Form1(AppState& state, fIfTable& dialog, QTimer& timer1, settings::ConfigFolder configFolder,
           EndProgram endProgram = {});
     ~Form1() override;
 
@@ -112,7 +112,7 @@ private:
     AppState& state_;
     fIfTable& dialog_;
     QTimer& timer1_;
-    QString configPath_;
+    settings::ConfigFolder configFolder_;
     EndProgram endProgram_;
     bool loaded_ = false;
     QRegion dirty_;  // what changed since the last shape update, pixels

@@ -3,13 +3,15 @@
 #include "settings/config_file.h"
 #include "settings/config_text.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/mman.h>
+#include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -34,14 +36,41 @@ bool closeEnough(float wrote, float read)
     std::abort();
 }
 
-// The real FileRead, on a file in memory: one descriptor for the whole run.
-QString memoryFile(const std::uint8_t* data, std::size_t size)
+// The real FileRead, on a real file in a folder of its own, held as the
+// program holds its folder; one descriptor stages every input.
+struct StagedFile {
+    QByteArray folderPath;
+    int fd = -1;
+    std::unique_ptr<settings::ConfigFolder> folder;
+};
+
+StagedFile& staged()
 {
-    static const int fd = memfd_create("config.ini", MFD_CLOEXEC);
-    if (fd < 0 || ftruncate(fd, 0) != 0
-        || (size > 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
-        broken("cannot stage the input in memory");
-    return QStringLiteral("/proc/self/fd/%1").arg(fd);
+    static StagedFile made = [] {
+        StagedFile s;
+        const char* tmp = std::getenv("TMPDIR");
+        s.folderPath = QByteArray(tmp && *tmp ? tmp : "/tmp") + "/fuzz_file_read.XXXXXX";
+        if (!mkdtemp(s.folderPath.data()))
+            broken("cannot make a folder for the input");
+        s.fd = open((s.folderPath + "/config.ini").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (s.fd < 0)
+            broken("cannot make the input file");
+        s.folder = std::make_unique<settings::ConfigFolder>(QString::fromLocal8Bit(s.folderPath));
+        std::atexit([] {
+            unlink((staged().folderPath + "/config.ini").constData());
+            rmdir(staged().folderPath.constData());
+        });
+        return s;
+    }();
+    return made;
+}
+
+const settings::ConfigFolder& stageInput(const std::uint8_t* data, std::size_t size)
+{
+    StagedFile& file = staged();
+    if (ftruncate(file.fd, 0) != 0 || (size > 0 && pwrite(file.fd, data, size, 0) != static_cast<ssize_t>(size)))
+        broken("cannot stage the input");
+    return *file.folder;
 }
 
 }  // namespace
@@ -50,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     LastValues applied;
     try {
-        settings::FileRead(memoryFile(data, size), applied);
+        settings::FileRead(stageInput(data, size), settings::kConfigFileName, applied);
     } catch (const settings::SettingsError&) {
         // Reading stopped at a bad line; the lines before it still count.
     }

@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/syscall.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -171,6 +172,23 @@ ChildReport runAsUnprivilegedUser(const ChildStep& step, int timeoutMs)
     return runConfined(enter, step, timeoutMs);
 }
 
+ChildReport runAsUser(uid_t uid, gid_t gid, const ChildStep& step, int timeoutMs)
+{
+    const auto enter = [uid, gid]() -> QString {
+        if (uid == ::geteuid() && gid == ::getegid())
+            return {};  // already that user: nothing to change, no privilege needed
+        if (::setgroups(0, nullptr) != 0)
+            return lastError("setgroups");
+        if (::setresgid(gid, gid, gid) != 0)
+            return lastError("setresgid");
+        // Leaving uid 0 drops every capability as well.
+        if (::setresuid(uid, uid, uid) != 0)
+            return lastError("setresuid");
+        return {};
+    };
+    return runConfined(enter, step, timeoutMs);
+}
+
 ChildReport runOnTinyTmpfs(const QString& mountPoint, int sizeKiB, const ChildStep& step, int timeoutMs)
 {
     const uid_t uid = ::getuid();
@@ -186,7 +204,9 @@ ChildReport runOnTinyTmpfs(const QString& mountPoint, int sizeKiB, const ChildSt
         const QByteArray options = "size=" + QByteArray::number(sizeKiB) + "k";
         if (::mount("velkaro-test", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0)
             return lastError("mount tmpfs");
-        return {};
+        // The tmpfs is ours (namespace root owns it); without capabilities its
+        // permission bits bind, so a folder in it can be made read-only.
+        return dropCapabilities();
     };
     return runConfined(enter, step, timeoutMs);
 }

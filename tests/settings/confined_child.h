@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <sys/types.h>
 
 namespace settingstest {
 
@@ -26,8 +27,16 @@ using ChildStep = std::function<QString()>;
 // after timeoutMs and reported as a failure.
 ChildReport runAsUnprivilegedUser(const ChildStep& step, int timeoutMs = 30000);
 
+// A child that runs as uid and gid, with no supplementary groups: a real other
+// user of this system, so files of several users can meet in one folder. Needs
+// the caller to be root unless the ids are the caller's own, which it keeps
+// (root then keeps its capabilities, whom the permission bits do not bind).
+// Unavailable when the ids cannot be taken.
+ChildReport runAsUser(uid_t uid, gid_t gid, const ChildStep& step, int timeoutMs = 30000);
+
 // A user and mount namespace with a tmpfs of sizeKiB mounted on mountPoint (an
-// existing, empty directory); the mount vanishes with the child.
+// existing, empty directory); the mount vanishes with the child. The step owns
+// the tmpfs but holds no capabilities, so its permission bits bind.
 ChildReport runOnTinyTmpfs(const QString& mountPoint, int sizeKiB, const ChildStep& step,
                            int timeoutMs = 30000);
 

@@ -84,8 +84,24 @@ void ConfigReadTest::lines_data()
         << QStringList{"WindowX=0.5", "WindowY=12345680"} << 0;
     QTest::newRow("CR alone ends a line") << QByteArray("sendUnit=KB\rgetUnit=MB")
                                           << QStringList{"sendUnit=KB", "getUnit=MB"} << 0;
-    QTest::newRow("LF alone does not") << QByteArray("sendUnit=KB\ngetUnit=MB\nWindowX=1\n")
-                                       << QStringList{"sendUnit=KB\ngetUnit"} << 0;
+    // Line ends as editors write them: every form ends a line, and line ends
+    // at the very end are no lines; an empty line before the last one stops.
+    QTest::newRow("LF alone ends a line too") << QByteArray("sendUnit=KB\ngetUnit=MB\nWindowX=1\n")
+                                              << QStringList{"sendUnit=KB", "getUnit=MB", "WindowX=1"} << 0;
+    QTest::newRow("mixed line ends") << QByteArray("sendUnit=KB\ngetUnit=MB\r\nWindowX=1\rWindowY=2")
+                                     << QStringList{"sendUnit=KB", "getUnit=MB", "WindowX=1", "WindowY=2"} << 0;
+    QTest::newRow("two final LF") << QByteArray("sendUnit=KB\ngetUnit=MB\n\n")
+                                  << QStringList{"sendUnit=KB", "getUnit=MB"} << 0;
+    QTest::newRow("final line ends of every form") << QByteArray("sendUnit=KB\r\n\n\r\r\n")
+                                                   << QStringList{"sendUnit=KB"} << 0;
+    QTest::newRow("only line ends") << QByteArray("\r\n\r\n") << QStringList() << 0;
+    QTest::newRow("empty line in the middle, LF") << QByteArray("sendUnit=KB\n\ngetUnit=MB\n")
+                                                  << QStringList{"sendUnit=KB"} << 2;
+    QTest::newRow("empty line first") << QByteArray("\r\nsendUnit=KB") << QStringList() << 1;
+    QTest::newRow("LF CR is two line ends") << QByteArray("sendUnit=KB\n\rgetUnit=MB")
+                                            << QStringList{"sendUnit=KB"} << 2;
+    QTest::newRow("blank, not empty, at the end") << QByteArray("sendUnit=KB\r\n \r\n")
+                                                  << QStringList{"sendUnit=KB"} << 0;
 
     QTest::newRow("position not a number") << QByteArray("sendUnit=B\r\nWindowX=abc\r\ngetUnit=MB")
                                            << QStringList{"sendUnit=B"} << 2;
@@ -98,7 +114,7 @@ void ConfigReadTest::lines_data()
     QTest::newRow("known key without =") << QByteArray("sendUnit=B\r\ngetUnit\r\nWindowX=1")
                                          << QStringList{"sendUnit=B"} << 2;
     QTest::newRow("blank line at the end") << QByteArray("sendUnit=KB\r\ngetUnit=MB\r\n\r\n")
-                                           << QStringList{"sendUnit=KB", "getUnit=MB"} << 3;
+                                           << QStringList{"sendUnit=KB", "getUnit=MB"} << 0;
     QTest::newRow("CR CR makes an empty line") << QByteArray("sendUnit=KB\r\r\ngetUnit=MB")
                                                << QStringList{"sendUnit=KB"} << 2;
 }
@@ -113,7 +129,7 @@ void ConfigReadTest::lines()
     SettingsRecorder recorder;
     int stoppedAt = 0;
     try {
-        FileRead(path, recorder);
+        FileRead(settings::ConfigFolder(dir_.path()), settings::kConfigFileName, recorder);
     } catch (const SettingsError& e) {
         stoppedAt = e.line();
         QVERIFY(!QString::fromUtf8(e.what()).isEmpty());
@@ -135,7 +151,7 @@ void ConfigReadTest::unreadable()
 {
     QFETCH(QString, name);
     SettingsRecorder recorder;
-    QVERIFY_THROWS_EXCEPTION(SettingsError, FileRead(dir_.filePath(name), recorder));
+    QVERIFY_THROWS_EXCEPTION(SettingsError, FileRead(settings::ConfigFolder(dir_.path()), name, recorder));
     QVERIFY(recorder.calls.isEmpty());
 }
 
@@ -146,7 +162,8 @@ void ConfigReadTest::oversizedFile()
     QFile file(path);
     QVERIFY(file.resize(settings::kMaxConfigBytes + 1));  // sparse: costs no disk
     SettingsRecorder recorder;
-    QVERIFY_THROWS_EXCEPTION(SettingsError, FileRead(path, recorder));
+    QVERIFY_THROWS_EXCEPTION(SettingsError,
+                             FileRead(settings::ConfigFolder(dir_.path()), settings::kConfigFileName, recorder));
     QVERIFY(recorder.calls.isEmpty());
     QVERIFY(!heldOpen(path));
 }

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <unistd.h>
 #include <limits>
 
 using settings::FileRead;
@@ -33,10 +34,12 @@ private slots:
     void nonFinitePositionKeepsOldFile();
     void unwritableKeepsOldFile_data();
     void unwritableKeepsOldFile();
-    void fullFilesystemKeepsOldFile();
+    void fullFilesystem_data();
+    void fullFilesystem();
 
 private:
     QString configPath() const { return dir_->filePath(settings::kConfigFileName); }
+    settings::ConfigFolder folder() const { return settings::ConfigFolder(dir_->path()); }
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
@@ -62,7 +65,7 @@ static QString checkRefusedSave(const QString& dirPath,
 {
     const QString path = QDir(dirPath).filePath(settings::kConfigFileName);
     try {
-        FileSave(path, kNewSettings);
+        FileSave(settings::ConfigFolder(dirPath), settings::kConfigFileName, kNewSettings);
         return QStringLiteral("the save reported success");
     } catch (const SettingsError&) {
     }
@@ -115,11 +118,11 @@ void ConfigSaveTest::writesAndReadsBack()
     QFETCH(QByteArray, file);
     QLocale::setDefault(locale);
 
-    FileSave(configPath(), saved);
+    FileSave(folder(), settings::kConfigFileName, saved);
     QCOMPARE(contentOf(configPath()), file);
 
     SettingsRecorder recorder;
-    FileRead(configPath(), recorder);
+    FileRead(folder(), settings::kConfigFileName, recorder);
     QCOMPARE(recorder.calls, (QStringList{"sendUnit=" + saved.sendUnit, "getUnit=" + saved.getUnit,
                                           "WindowX=" + SettingsRecorder::number(saved.windowX),
                                           "WindowY=" + SettingsRecorder::number(saved.windowY)}));
@@ -131,7 +134,7 @@ void ConfigSaveTest::replacesWholeFileKeepingMode()
     QVERIFY(writeFile(configPath(), kOldContent + "\r\nsomething=longer than the new text"));
     QVERIFY(QFile::setPermissions(configPath(), mode));
 
-    FileSave(configPath(), kNewSettings);
+    FileSave(folder(), settings::kConfigFileName, kNewSettings);
     QCOMPARE(contentOf(configPath()), QByteArray("sendUnit=KB\r\ngetUnit=KB\r\nWindowX=14310\r\nWindowY=585"));
     QCOMPARE(QFile::permissions(configPath()) & ~(QFile::ReadUser | QFile::WriteUser), mode);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{settings::kConfigFileName});
@@ -142,7 +145,7 @@ void ConfigSaveTest::nonFinitePositionKeepsOldFile()
     QVERIFY(writeFile(configPath(), kOldContent));
     SavedSettings bad = kNewSettings;
     bad.windowY = std::numeric_limits<float>::quiet_NaN();
-    QVERIFY_THROWS_EXCEPTION(SettingsError, FileSave(configPath(), bad));
+    QVERIFY_THROWS_EXCEPTION(SettingsError, FileSave(folder(), settings::kConfigFileName, bad));
     QCOMPARE(contentOf(configPath()), kOldContent);
 }
 
@@ -150,41 +153,78 @@ void ConfigSaveTest::unwritableKeepsOldFile_data()
 {
     QTest::addColumn<bool>("fileWritable");
     QTest::addColumn<bool>("dirWritable");
+    QTest::addColumn<bool>("secondName");  // a hard link to config.ini beside it
+    QTest::addColumn<bool>("expectSaved");
     // Both writable: shows the confinement itself does not make every save fail.
-    QTest::newRow("writable") << true << true;
-    QTest::newRow("read-only file") << false << true;
-    QTest::newRow("read-only directory") << true << false;
+    QTest::newRow("writable") << true << true << false << true;
+    QTest::newRow("read-only file") << false << true << false << false;
+    // No temporary can be made beside the file: it is rewritten in place.
+    QTest::newRow("read-only directory") << true << false << false << true;
+    QTest::newRow("read-only file in a read-only directory") << false << false << false << false;
+    // In place, the other name would change too; replacing needs the folder.
+    QTest::newRow("second name, read-only directory") << true << false << true << false;
+    QTest::newRow("second name, writable directory") << true << true << true << true;
 }
 
 void ConfigSaveTest::unwritableKeepsOldFile()
 {
     QFETCH(bool, fileWritable);
     QFETCH(bool, dirWritable);
+    QFETCH(bool, secondName);
+    QFETCH(bool, expectSaved);
     const QString dirPath = dir_->path();
     QVERIFY(writeFile(configPath(), kOldContent));
-    QVERIFY(QFile::setPermissions(configPath(), QFile::ReadOwner | (fileWritable ? QFile::WriteOwner : QFile::Permissions())));
+    const QFile::Permissions mode = QFile::ReadOwner | QFile::ReadGroup | (fileWritable ? QFile::WriteOwner : QFile::Permissions());
+    QVERIFY(QFile::setPermissions(configPath(), mode));
+    QStringList entries{settings::kConfigFileName};
+    if (secondName) {
+        QVERIFY(::link(QFile::encodeName(configPath()).constData(), QFile::encodeName(dir_->filePath("other.ini")).constData()) == 0);
+        entries.append(QStringLiteral("other.ini"));
+    }
     QVERIFY(QFile::setPermissions(dirPath, QFile::ReadOwner | QFile::ExeOwner | (dirWritable ? QFile::WriteOwner : QFile::Permissions())));
 
-    const bool expectSaved = fileWritable && dirWritable;
     const ChildReport report = settingstest::runAsUnprivilegedUser([&]() -> QString {
         if (!expectSaved)
-            return checkRefusedSave(dirPath);
-        FileSave(QDir(dirPath).filePath(settings::kConfigFileName), kNewSettings);
+            return checkRefusedSave(dirPath, entries);
+        FileSave(settings::ConfigFolder(dirPath), settings::kConfigFileName, kNewSettings);
         return {};
     });
     if (report.status == ChildReport::Status::Unavailable)
         QSKIP(qPrintable("no unprivileged user namespace here: " + report.message));
     QVERIFY2(report.message.isEmpty(), qPrintable(report.message));
-    if (expectSaved)
-        QVERIFY(contentOf(configPath()).startsWith("sendUnit=KB\r\n"));
+    if (!expectSaved)
+        return;
+    QCOMPARE(contentOf(configPath()), QByteArray("sendUnit=KB\r\ngetUnit=KB\r\nWindowX=14310\r\nWindowY=585"));
+    QCOMPARE(QFile::permissions(configPath()) & ~(QFile::ReadUser | QFile::WriteUser), mode);
+    QCOMPARE(QDir(dirPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+    if (secondName)  // replaced by name: the other name keeps the old file
+        QCOMPARE(contentOf(dir_->filePath("other.ini")), kOldContent);
 }
 
-void ConfigSaveTest::fullFilesystemKeepsOldFile()
+void ConfigSaveTest::fullFilesystem_data()
 {
+    QTest::addColumn<bool>("dirWritable");
+    QTest::addColumn<bool>("longUnit");  // a text longer than the old file's one block
+    QTest::addColumn<bool>("expectSaved");
+    QTest::newRow("replacing") << true << false << false;
+    QTest::newRow("in place, more blocks than the old file") << false << true << false;
+    // The old file's block takes the new text: in place, a full disk is no obstacle.
+    QTest::newRow("in place, within the old file's block") << false << false << true;
+}
+
+void ConfigSaveTest::fullFilesystem()
+{
+    QFETCH(bool, dirWritable);
+    QFETCH(bool, longUnit);
+    QFETCH(bool, expectSaved);
+    SavedSettings settings = kNewSettings;
+    if (longUnit)
+        settings.sendUnit = QString(6000, QLatin1Char('K'));
     const QString mountPoint = dir_->filePath("tiny");
     QVERIFY(QDir().mkdir(mountPoint));
     const ChildReport report = settingstest::runOnTinyTmpfs(mountPoint, 16, [&]() -> QString {
-        if (!writeFile(QDir(mountPoint).filePath(settings::kConfigFileName), kOldContent))
+        const QString path = QDir(mountPoint).filePath(settings::kConfigFileName);
+        if (!writeFile(path, kOldContent))
             return QStringLiteral("cannot write the old file");
         // Fill every block that is left.
         QFile filler(QDir(mountPoint).filePath("filler"));
@@ -195,7 +235,25 @@ void ConfigSaveTest::fullFilesystemKeepsOldFile()
         }
         if (filler.write("x", 1) > 0)
             return QStringLiteral("the tmpfs did not fill up");
-        return checkRefusedSave(mountPoint, {settings::kConfigFileName, QStringLiteral("filler")});
+        if (!dirWritable && !QFile::setPermissions(mountPoint, QFile::ReadOwner | QFile::ExeOwner))
+            return QStringLiteral("cannot make the folder read-only");
+        const QStringList entries{settings::kConfigFileName, QStringLiteral("filler")};
+        if (!expectSaved) {
+            try {
+                FileSave(settings::ConfigFolder(mountPoint), settings::kConfigFileName, settings);
+                return QStringLiteral("the save reported success");
+            } catch (const SettingsError&) {
+            }
+        } else {
+            FileSave(settings::ConfigFolder(mountPoint), settings::kConfigFileName, settings);
+        }
+        const QByteArray want = expectSaved ? QByteArray("sendUnit=KB\r\ngetUnit=KB\r\nWindowX=14310\r\nWindowY=585") : kOldContent;
+        if (contentOf(path) != want)
+            return QStringLiteral("content: ") + QString::fromLatin1(contentOf(path).left(200).toPercentEncoding());
+        const QStringList left = QDir(mountPoint).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (left != entries)
+            return QStringLiteral("left behind: ") + left.join(u' ');
+        return {};
     });
     if (report.status == ChildReport::Status::Unavailable)
         QSKIP(qPrintable("no user and mount namespace for a tmpfs here: " + report.message));
