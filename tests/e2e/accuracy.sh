@@ -7,26 +7,19 @@
 # Usage: accuracy.sh VELKARO UNIT RX_BYTES_PER_S TX_BYTES_PER_S
 set -euo pipefail
 VELKARO=$1 UNIT=$2 RX_RATE=$3 TX_RATE=$4
-E2E_DIR=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=e2e_common.sh
-source "$E2E_DIR/e2e_common.sh"
-e2e_enter_namespaces "$@"
+# shellcheck source=../support/testlib.sh
+source "$(dirname "$0")/../support/testlib.sh"
+tl_enter_namespaces "$@"
+e2e_session --grey --timeout 110
 
-XS_TIMEOUT=110
-# shellcheck source=../support/xserver/xsession.sh
-source "$E2E_DIR/../support/xserver/xsession.sh"
-xs_start --grey
-e2e_make_link
-
-work=$XS_DIR/work
-mkdir -p "$work"
-e2e_write_config "$work" "$UNIT" "$UNIT" 7500 450
+work=$E2E_WORK
+tl_config "$UNIT" "$UNIT" 7500 450 >"$work/config.ini"
 e2e_start_velkaro "$work"
 e2e_wait_strip 40 "$work/start.ppm"
 
 samples=15
 stream_seconds=$((samples + 8))
-xs_spawn nsenter --target "$E2E_PEER" --net -- python3 "$E2E_DIR/pacer.py" \
+xs_spawn nsenter --target "$TL_PEER" --net -- python3 "$E2E_DIR/pacer.py" \
     --sink 192.0.2.2:9000 --to 192.0.2.1:9000 --rate "$RX_RATE" --seconds "$stream_seconds"
 xs_spawn python3 "$E2E_DIR/pacer.py" \
     --sink 192.0.2.1:9000 --to 192.0.2.2:9000 --rate "$TX_RATE" --seconds "$stream_seconds"
@@ -45,9 +38,9 @@ done
 e2e_alive
 
 for i in $(seq 0 $((samples - 1))); do
-    heights=$(python3 "$E2E_DIR/strip.py" bars "$work/shot.$i.ppm") || xs_fail "サンプル $i で帯が見つかりません"
+    heights=$(python3 "$E2E_DIR/strip.py" bars "$work/shot.$i.ppm") || tl_fail "no strip in sample $i"
     printf '%s %s\n' "$(cat "$work/counters.$i")" "$heights"
 done >"$work/samples"
 cat "$work/samples"
-python3 "$E2E_DIR/strip.py" verdict "$UNIT" "$work/samples" || xs_fail "表示がカーネルの計数と合いません ($UNIT)"
-e2e_pass "$UNIT"
+python3 "$E2E_DIR/strip.py" verdict "$UNIT" "$work/samples" || tl_fail "the shown values do not match the kernel's counters ($UNIT)"
+tl_pass "$UNIT"

@@ -6,31 +6,21 @@
 # Usage: appearance.sh VELKARO
 set -euo pipefail
 VELKARO=$1
-E2E_DIR=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=e2e_common.sh
-source "$E2E_DIR/e2e_common.sh"
-e2e_enter_namespaces "$@"
+# shellcheck source=../support/testlib.sh
+source "$(dirname "$0")/../support/testlib.sh"
+tl_enter_namespaces "$@"
+e2e_session --grey --timeout 90
 
-XS_TIMEOUT=90
-# shellcheck source=../support/xserver/xsession.sh
-source "$E2E_DIR/../support/xserver/xsession.sh"
-xs_start --grey
-e2e_make_link
-
-work=$XS_DIR/work
-mkdir -p "$work"
-e2e_write_config "$work" KB KB 7500 450
+work=$E2E_WORK
+tl_config KB KB 7500 450 >"$work/config.ini"
 e2e_start_velkaro "$work"
 e2e_wait_strip 40 "$work/shot.ppm"
 
 # The first tick counts from 0 and fills both bars; the idle ones after it empty them.
-idle() {
-    import -window root -depth 8 "$work/shot.ppm" && [ "$(python3 "$E2E_DIR/strip.py" bars "$work/shot.ppm")" = "0 0" ]
-}
-xs_wait_for 20 idle || xs_fail "バーが 0 になりません: $(python3 "$E2E_DIR/strip.py" bars "$work/shot.ppm")"
+e2e_wait_idle 20 "$work/shot.ppm" || tl_fail "the bars do not fall to 0: $(python3 "$E2E_DIR/strip.py" bars "$work/shot.ppm")"
 e2e_alive
 python3 "$E2E_DIR/strip.py" appearance "$work/shot.ppm" || {
     cp "$work/shot.ppm" "${E2E_KEEP_FAILED:-/tmp}/velkaro-appearance-failed.ppm" 2>/dev/null || true
-    xs_fail "帯の見え方が違います"
+    tl_fail "the strip does not look as it should"
 }
-e2e_pass "帯の背景は抜けています"
+tl_pass "the strip's background is cut out"

@@ -8,30 +8,19 @@
 # Usage: dialogs.sh VELKARO [--update]   (--update rewrites the reference pictures)
 set -euo pipefail
 VELKARO=$1 UPDATE=${2:-}
-E2E_DIR=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=e2e_common.sh
-source "$E2E_DIR/e2e_common.sh"
-e2e_enter_namespaces "$@"
-
-XS_TIMEOUT=100
-# shellcheck source=../support/xserver/xsession.sh
-source "$E2E_DIR/../support/xserver/xsession.sh"
-xs_start --grey
-e2e_make_link
+# shellcheck source=../support/testlib.sh
+source "$(dirname "$0")/../support/testlib.sh"
+tl_enter_namespaces "$@"
+e2e_session --grey --timeout 100
 
 # start_idle DIR: the program in DIR, its strip on screen with both bars at 0.
 start_idle() {
     mkdir -p "$1"
     # At the screen's right edge, clear of where the window manager puts the dialogs.
-    e2e_write_config "$1" KB KB 14340 450
+    tl_config KB KB 14340 450 >"$1/config.ini"
     e2e_start_velkaro "$1"
     e2e_wait_strip 40 "$1/shot.ppm"
-    idle_dir=$1
-    xs_wait_for 20 idle || xs_fail "バーが 0 になりません"
-}
-idle() {
-    import -window root -depth 8 "$idle_dir/shot.ppm" \
-        && [ "$(python3 "$E2E_DIR/strip.py" bars "$idle_dir/shot.ppm")" = "0 0" ]
+    e2e_wait_idle 20 "$1/shot.ppm" || tl_fail "the bars do not fall to 0"
 }
 
 # capture DIR ID NAME: the window's client area, once a tick has written its values.
@@ -41,7 +30,7 @@ capture() {
     import -window "$2" -depth 8 "$1/$3.ppm"
 }
 
-work=$XS_DIR/work
+work=$E2E_WORK
 start_idle "$work"
 for window in "c 通信詳細 dialog" "v ﾊﾞｰｼﾞｮﾝ情報 version"; do
     set -- $window
@@ -49,17 +38,17 @@ for window in "c 通信詳細 dialog" "v ﾊﾞｰｼﾞｮﾝ情報 version"; d
     capture "$work" "$id" "$3"
     if [ "$UPDATE" = --update ]; then
         convert "$work/$3.ppm" "$E2E_DIR/reference/$3.png"
-        echo "更新しました: reference/$3.png"
+        echo "updated: reference/$3.png"
     elif ! python3 "$E2E_DIR/compare.py" "$work/$3.ppm" "$E2E_DIR/reference/$3.png"; then
         convert "$work/$3.ppm" "${TMPDIR:-/tmp}/velkaro-$3-failed.png" 2>/dev/null || true
-        xs_fail "「$2」の画面が参照画像と合いません (${TMPDIR:-/tmp}/velkaro-$3-failed.png)"
+        tl_fail "\"$2\" does not match its reference picture (${TMPDIR:-/tmp}/velkaro-$3-failed.png)"
     fi
 done
-[ "$UPDATE" = --update ] && e2e_pass "参照画像を更新しました"
+[ "$UPDATE" = --update ] && tl_pass "reference pictures updated"
 
 # The same check must see boxes where no installed font has Japanese glyphs.
 kill "$E2E_VELKARO_PID"
-xs_wait_for 10 eval '! kill -0 "$E2E_VELKARO_PID"' || xs_fail "velkaro が終わりません"
+tl_wait_for 10 e2e_gone || tl_fail "velkaro does not end"
 cat >"$XS_DIR/no-japanese.conf" <<'CONF'
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
@@ -73,7 +62,8 @@ start_idle "$XS_DIR/no-japanese"
 id=$(e2e_open_from_menu "$XS_DIR/no-japanese/shot.ppm" c 通信詳細)
 capture "$XS_DIR/no-japanese" "$id" dialog
 if out=$(python3 "$E2E_DIR/compare.py" "$XS_DIR/no-japanese/dialog.ppm" "$E2E_DIR/reference/dialog.png"); then
-    xs_fail "日本語フォントがなくても比較が通ってしまいます: $out"
+    tl_fail "the comparison passes without a Japanese font: $out"
 fi
-echo "$out" | grep -q 四角 || xs_fail "日本語フォントがないときに四角の文字が見つかりません: $out"
-e2e_pass "設定画面とバージョン情報 (日本語フォントがなければ失敗することも確認)"
+# compare.py names the glyphs drawn as boxes (四角).
+echo "$out" | grep -q 四角 || tl_fail "no glyphs drawn as boxes found without a Japanese font: $out"
+tl_pass "the dialog and the version box (and the check fails without a Japanese font)"

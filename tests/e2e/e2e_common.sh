@@ -1,78 +1,54 @@
 # shellcheck shell=bash
-# Shared steps of the end-to-end checks. Source it from a check script after
-# setting VELKARO (the program to run) and E2E_DIR (this folder).
+# The real program started, watched and worked as a user works it; part of
+# tests/support/testlib.sh. It sits beside strip.py, which finds the strip on
+# a screenshot and reads its bars; strip_read.py reads its value texts.
 #
-#   e2e_enter_namespaces "$@"
-#       Re-runs the calling script inside a new user, network, mount and PID
-#       namespace, unless it already runs in one. When the script is killed,
-#       the kernel ends everything it started with it (the PID namespace's
-#       first process goes, and all of its processes with it). Exits 77 with
-#       the reason when such namespaces cannot be made.
-#   e2e_make_link
-#       Makes the veth pair vk0 (here, 192.0.2.1/24) and vk1 (in a peer
-#       namespace, 192.0.2.2/24), so that vk0 is the one adapter the program
-#       finds. Sets E2E_PEER, the peer's holder process. Needs xs_start first.
-#   e2e_in_peer CMD [ARGS...]
-#       Runs CMD in the peer namespace.
+#   e2e_session [XS_START-OPTIONS...]
+#       The usual start of a check after tl_enter_namespaces: an X session
+#       (xs_start with these options), the link with a peer (tl_make_link
+#       --peer) and an empty folder E2E_WORK in the session's folder.
 #   e2e_start_velkaro WORKDIR
-#       Starts the program in WORKDIR (where it reads config.ini) with a home,
+#       Starts $VELKARO in WORKDIR (where it reads config.ini) with a home,
 #       runtime and configuration folder of its own, logs to WORKDIR/velkaro.log;
-#       sets E2E_VELKARO_PID.
+#       sets E2E_VELKARO_PID and E2E_VELKARO_LOG.
+#   e2e_alive
+#       Fails the check, with the program's log, when the program has ended.
+#   e2e_gone
+#       True once the program has ended (a zombie counts as ended).
+#   e2e_ended_cleanly
+#       Fails the check unless the ended program's exit status was 0 (so no
+#       sanitizer report at exit either).
+#   e2e_shot FILE
+#       A screenshot of the whole screen (8-bit PPM).
 #   e2e_wait_strip SECONDS SHOT
 #       Waits until the strip shows on screen; leaves the last screenshot in SHOT.
-#   e2e_write_config WORKDIR SENDUNIT GETUNIT X Y
-#       Writes config.ini as the program writes it (CR LF between the lines).
-#   e2e_alive
-#       Fails the check when the program has ended.
-#   e2e_pass MESSAGE
-#       Ends the X session and the check with success. (xs_stop returns
-#       non-zero when a process it ends has gone already, which under set -e
-#       in the EXIT trap would turn a pass into a failure.)
+#   e2e_wait_idle SECONDS SHOT
+#       Waits until both bars stand at 0; leaves the last screenshot in SHOT.
 #   e2e_open_from_menu SHOT KEY TITLE
 #       Opens a window from the strip's menu as a user does: a right press on
 #       the orange corner of the strip seen in SHOT, then the item's access
 #       key; prints the id of the window titled TITLE once it shows.
+#   e2e_open_settings
+#       The menu's settings item; waits for the dialog, sets E2E_DIALOG.
+#   e2e_menu_exit DONE...
+#       The menu's exit item, retried until the command DONE holds.
+#   e2e_click_dialog X Y
+#       A left click at X, Y twips of the dialog's client area.
+#   e2e_message_box SECONDS
+#       Waits for a message box of the program (a window titled Velkaro that
+#       is not the strip); prints its id.
+#   e2e_strip_zero
+#       True when both bars are at 0 and both value texts look as in
+#       $E2E_ZERO (a picture taken at "0.00").
 
-e2e_enter_namespaces() {
-    [ -n "${VELKARO_E2E_NS:-}" ] && return 0
-    local ns=(unshare --user --map-root-user --net --mount --pid --fork --kill-child --mount-proc)
-    local why
-    if ! why=$("${ns[@]}" true 2>&1); then
-        echo "SKIP: 名前空間を作れません (user+net+pid): $why" >&2
-        exit 77
-    fi
-    VELKARO_E2E_NS=1 exec "${ns[@]}" bash "$0" "$@"
-}
+E2E_DIR=$TL_TOP/tests/e2e
+E2E_STRIP_SIZE="68x704"
 
-_e2e_peer_ready() {
-    local peer
-    peer=$(readlink "/proc/$E2E_PEER/ns/net" 2>/dev/null) && [ "$peer" != "$(readlink /proc/self/ns/net)" ]
-}
-
-e2e_in_peer() { nsenter --target "$E2E_PEER" --net -- "$@"; }
-
-e2e_make_link() {
-    # A sysfs of this namespace, so /sys/class/net lists its links, not the host's.
-    mount -t sysfs sysfs /sys || xs_fail "sysfs をマウントできません"
-    ip link set lo up
-    xs_spawn unshare --net sleep 600
-    E2E_PEER=$XS_LAST_PID
-    xs_wait_for 10 _e2e_peer_ready || xs_fail "相手の名前空間ができません"
-    # Neighbour discovery and router solicitations would add bytes nobody sent.
-    sysctl -qw net.ipv6.conf.default.disable_ipv6=1 2>/dev/null || true
-    e2e_in_peer sysctl -qw net.ipv6.conf.default.disable_ipv6=1 2>/dev/null || true
-    ip link add vk0 mtu 9000 type veth peer name vk1 mtu 9000 netns "$E2E_PEER" || xs_fail "veth を作れません"
-    ip link set vk0 address 02:00:00:00:00:01
-    ip addr add 192.0.2.1/24 dev vk0
-    ip link set vk0 up
-    e2e_in_peer ip link set vk1 address 02:00:00:00:00:02
-    e2e_in_peer ip addr add 192.0.2.2/24 dev vk1
-    e2e_in_peer ip link set lo up
-    e2e_in_peer ip link set vk1 up
-}
-
-e2e_write_config() {
-    printf 'sendUnit=%s\r\ngetUnit=%s\r\nWindowX=%s\r\nWindowY=%s\r\n' "$2" "$3" "$4" "$5" >"$1/config.ini"
+e2e_session() {
+    xs_start "$@"
+    tl_make_link --peer
+    E2E_WORK=$XS_DIR/work
+    mkdir -p "$E2E_WORK" || tl_fail "cannot make the work folder"
 }
 
 e2e_start_velkaro() {
@@ -88,25 +64,38 @@ e2e_start_velkaro() {
 e2e_alive() {
     if ! kill -0 "$E2E_VELKARO_PID" 2>/dev/null; then
         cat "$E2E_VELKARO_LOG" >&2
-        xs_fail "velkaro が終了しました"
+        tl_fail "velkaro has ended"
     fi
 }
+
+e2e_gone() { [ ! -e "/proc/$E2E_VELKARO_PID" ] || grep -q '^State:.*Z' "/proc/$E2E_VELKARO_PID/status"; }
+
+e2e_ended_cleanly() {
+    wait "$E2E_VELKARO_PID"
+    local status=$?
+    [ "$status" = 0 ] || tl_fail "exit status $status: $(tail -n 20 "$E2E_VELKARO_LOG")"
+}
+
+e2e_shot() { import -window root -depth 8 "$1" 2>/dev/null; }
 
 e2e_wait_strip() {
     local seconds=$1 shot=$2 tries=$(($1 * 2))
     while [ "$tries" -gt 0 ]; do
         e2e_alive
-        import -window root -depth 8 "$shot" 2>/dev/null && python3 "$E2E_DIR/strip.py" locate "$shot" >/dev/null && return 0
+        e2e_shot "$shot" && python3 "$E2E_DIR/strip.py" locate "$shot" >/dev/null && return 0
         tries=$((tries - 1))
         sleep 0.5
     done
     cat "$E2E_VELKARO_LOG" >&2
-    xs_fail "帯が ${seconds} 秒以内に表示されません"
+    tl_fail "the strip does not show within ${seconds} s"
 }
+
+_e2e_idle() { e2e_shot "$1" && [ "$(python3 "$E2E_DIR/strip.py" bars "$1")" = "0 0" ]; }
+e2e_wait_idle() { tl_wait_for "$1" _e2e_idle "$2"; }
 
 e2e_open_from_menu() {
     local origin x y try id
-    origin=$(python3 "$E2E_DIR/strip.py" locate "$1") || xs_fail "帯が見つかりません"
+    origin=$(python3 "$E2E_DIR/strip.py" locate "$1") || tl_fail "no strip on the screen"
     # The corner mark's inside, 66 and 702 pixels from the strip's top-left.
     x=$(( ${origin% *} + 66 )) y=$(( ${origin#* } + 702 ))
     # A slow program (sanitizers) may not have its menu up when the key comes: retry.
@@ -120,11 +109,55 @@ e2e_open_from_menu() {
         fi
         xdotool key Escape
     done
-    xs_fail "「$3」が開きません"
+    tl_fail "the menu does not open \"$3\""
 }
 
-e2e_pass() {
-    echo "PASS: $*"
-    xs_stop || true
-    exit 0
+e2e_open_settings() {
+    e2e_shot "$XS_DIR/menu.ppm" || tl_fail "cannot take a screenshot"
+    E2E_DIALOG=$(e2e_open_from_menu "$XS_DIR/menu.ppm" c '通信詳細')
+    sleep 0.3
+}
+
+e2e_menu_exit() {
+    local place try
+    e2e_shot "$XS_DIR/menu.ppm" || tl_fail "cannot take a screenshot"
+    place=$(python3 "$E2E_DIR/strip_read.py" corner "$XS_DIR/menu.ppm") || tl_fail "no orange corner on the strip"
+    # A slow program (sanitizers) may not have its menu up when the key comes: retry.
+    for try in 1 2 3; do
+        # shellcheck disable=SC2086
+        xdotool mousemove $place click 3
+        sleep "$try"
+        xdotool key x
+        tl_wait_for $((try * 4)) "$@" && return 0
+        xdotool key Escape
+    done
+    tl_fail "the menu's exit item does not work"
+}
+
+e2e_click_dialog() {
+    xdotool mousemove --window "$E2E_DIALOG" $(($1 / 15)) $(($2 / 15)) click 1
+}
+
+_e2e_size() { xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/.*Geometry: //p'; }
+
+e2e_message_box() {
+    local tries=$(($1 * 10 + 1)) id  # one look at least
+    while [ "$tries" -gt 0 ]; do
+        for id in $(xdotool search --onlyvisible --name '^Velkaro$' 2>/dev/null); do
+            if [ "$(_e2e_size "$id")" != "$E2E_STRIP_SIZE" ]; then
+                echo "$id"
+                return 0
+            fi
+        done
+        tries=$((tries - 1))
+        sleep 0.1
+    done
+    return 1
+}
+
+e2e_strip_zero() {
+    local shot="$XS_DIR/zero-check.ppm"
+    e2e_shot "$shot" &&
+        [ "$(python3 "$E2E_DIR/strip.py" bars "$shot")" = "0 0" ] &&
+        python3 "$E2E_DIR/strip_read.py" same "$shot" "$E2E_ZERO"
 }

@@ -5,13 +5,15 @@
 # Usage: packaging_files_valid.sh BUILD_PACKAGING_DIR SOURCE_PACKAGING_DIR
 set -euo pipefail
 built=$1 src=$2
+# shellcheck source=../support/testlib.sh
+source "$(dirname "$0")/../support/testlib.sh"
 for tool in appstreamcli desktop-file-validate; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool がありません" >&2; exit 77; }
+    command -v "$tool" >/dev/null || tl_skip "no $tool"
 done
 appstreamcli validate --no-net "$src/org.velkaro.Velkaro.metainfo.xml"
 desktop-file-validate "$built/org.velkaro.Velkaro.desktop" "$built/autostart/org.velkaro.Velkaro.desktop"
 grep -q '^Exec=".*/velkaro-launch"$' "$built/org.velkaro.Velkaro.desktop" \
-    || { echo "FAIL: Exec が velkaro-launch を指していません" >&2; exit 1; }
+    || tl_fail "Exec does not point at velkaro-launch"
 
 # The launcher: a folder of its own under XDG_CONFIG_HOME (or ~/.config), made
 # first, even with blanks in the path, and the program started there.
@@ -25,10 +27,10 @@ check() {
     local expected=$1; shift
     local got
     got=$(env "$@" "$tmp/bin/velkaro-launch")
-    [ "$got" = "$expected" ] || { echo "FAIL: $* で $got に移りました ($expected のはず)" >&2; exit 1; }
-    [ -d "$expected" ] || { echo "FAIL: $expected が作られていません" >&2; exit 1; }
+    [ "$got" = "$expected" ] || tl_fail "with $* it entered $got ($expected expected)"
+    [ -d "$expected" ] || tl_fail "$expected was not made"
 }
 check "$tmp/my config/velkaro" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/my config"
 check "$tmp/home dir/.config/velkaro" HOME="$tmp/home dir" XDG_CONFIG_HOME=
 check "$tmp/home dir/.config/velkaro" HOME="$tmp/home dir" XDG_CONFIG_HOME=relative/path
-echo "PASS: デスクトップ項目、メタ情報、起動スクリプト"
+tl_pass "desktop entries, metainfo, launcher"

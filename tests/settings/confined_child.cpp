@@ -1,5 +1,7 @@
 #include "confined_child.h"
 
+#include "id_maps.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -24,16 +26,6 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitUnavailable = 3;
 
-bool writeProcFile(const char* path, const QByteArray& text)
-{
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
-    ::close(fd);
-    return ok;
-}
-
 QString lastError(const char* what)
 {
     return QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
@@ -44,9 +36,7 @@ QString enterUserNamespace(int flags, uid_t outerUid, gid_t outerGid, int innerI
 {
     if (::unshare(CLONE_NEWUSER | flags) != 0)
         return lastError("unshare");
-    if (!writeProcFile("/proc/self/setgroups", "deny")
-        || !writeProcFile("/proc/self/uid_map", QByteArray::number(innerId) + ' ' + QByteArray::number(outerUid) + " 1")
-        || !writeProcFile("/proc/self/gid_map", QByteArray::number(innerId) + ' ' + QByteArray::number(outerGid) + " 1"))
+    if (!testsupport::netns::mapIds(innerId, outerUid, outerGid))
         return lastError("id map");
     return {};
 }

@@ -7,22 +7,15 @@
 #include "resident_memory.h"
 #include "scripted_ip_helper.h"
 #include "soak_network.h"
+#include "soak_schedule.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace meter;
 
 namespace {
 
-constexpr int kTicks = 100'000;
-// One whole round of the events below, so that every path has run once.
-constexpr int kWarmUpTicks = 10'000;
 const QStringList kUnits{"B", "KB", "MB", "", "kb"};
-// The display rule's shapes; a last decimal may carry into the next range's look
-// (99.96 shows 100.0, 9.996 shows 10.00).
-const QRegularExpression kDisplayText(
-    QStringLiteral("^(999|[1-9]\\d\\d|100\\.0|[1-9]\\d\\.\\d|10\\.00|\\d\\.\\d\\d)$"));
 
 class StepClock : public MonotonicClock {
 public:
@@ -92,34 +85,23 @@ struct CoreMeter {
     double prevSendBytes = 0;
 };
 
-// What the world does before tick i.
+// The shared schedule, carried out on the core alone; a late tick now and then.
 void happenBefore(int i, CoreMeter& m)
 {
-    const std::string watched = m.live.ifName.toStdString();
-    if (i % 1000 == 500)
-        m.network.vanish(watched, 2);
-    if (i % 5000 == 2500)
-        m.network.nearWrap(watched);
-    if (i % 97 == 0) {
-        m.live.getUnit = kUnits[(i / 97) % kUnits.size()];
-        m.live.sendUnit = kUnits[(i / 97 + 2) % kUnits.size()];
-    }
-    if (i % 1500 == 750)
-        m.chooseAdapter(i / 1500);
-    if (i % 10000 == 9000) {  // every adapter unplugged, until the next refresh
-        m.network.replaceAdapters(0);
-        m.refresh();
-    }
-    if (i % 2000 == 1999) {
-        if ((i / 2000) % 2 == 0)
-            m.network.replaceAdapters(1 + (i / 4000) % 3);
-        m.refresh();
-    }
-    if (i % 331 == 0)
-        m.apply();
-    if (i % 777 == 0)
-        m.clock.ms += 1700;  // a late tick
-    m.network.advance();
+    soak::happenBefore(i, m.network, m.live.ifName.toStdString(),
+                       {.chooseUnits =
+                            [&m](int round) {
+                                m.live.getUnit = kUnits[round % kUnits.size()];
+                                m.live.sendUnit = kUnits[(round + 2) % kUnits.size()];
+                            },
+                        .chooseAdapter = [&m](int n) { m.chooseAdapter(n); },
+                        .refresh = [&m] { m.refresh(); },
+                        .apply = [&m] { m.apply(); },
+                        .extra =
+                            [&m](int tick) {
+                                if (tick % 777 == 0)
+                                    m.clock.ms += 1700;
+                            }});
 }
 
 // Empty when the tick's output is sound, else what is wrong.
@@ -130,10 +112,8 @@ QString unsoundness(const TickResult& r, const CoreMeter& m, bool watchedAnswers
     if (r.stoppedAt)
         return QStringLiteral("stopped at step %1").arg(static_cast<int>(*r.stoppedAt));
     for (const auto& [text, bar] : {std::pair{r.getValue, r.shape1}, std::pair{r.sendValue, r.shape2}}) {
-        if (!kDisplayText.match(text).hasMatch())
-            return QStringLiteral("display text '%1'").arg(text);
-        if (bar.height < 0 || bar.height > 9990 || bar.top + bar.height != 10000)
-            return QStringLiteral("bar top %1 height %2").arg(bar.top).arg(bar.height);
+        if (const QString wrong = soak::unsoundValue(text, bar); !wrong.isEmpty())
+            return wrong;
     }
     if (!watchedAnswers && (r.getValue != QLatin1String("0.00") || r.sendValue != QLatin1String("0.00")))
         return QStringLiteral("a vanished interface shows %1 / %2").arg(r.getValue, r.sendValue);
@@ -158,7 +138,7 @@ void SoakCoreTest::hundredThousandTicks()
     CoreMeter m;
     long long baseline = -1;
     int stopped = 0;
-    for (int i = 1; i <= kTicks; ++i) {
+    for (int i = 1; i <= soak::kTicks; ++i) {
         happenBefore(i, m);
         const bool watchedAnswers = m.network.answers(m.live.ifName.toStdString());
         const TickResult r = m.runTick();
@@ -166,21 +146,13 @@ void SoakCoreTest::hundredThousandTicks()
         if (!wrong.isEmpty())
             QFAIL(qPrintable(QStringLiteral("tick %1: %2").arg(i).arg(wrong)));
         stopped += r.stoppedAt ? 1 : 0;
-        if (i == kWarmUpTicks)
+        if (i == soak::kWarmUpTicks)
             baseline = soak::residentBytes();
     }
     QCOMPARE(m.ip.unscriptedCalls, 0);
     QVERIFY2(stopped > 0, "the soak never ran without an adapter");
 
-    const long long growth = soak::residentBytes() - baseline;
-    qInfo("resident set grew by %lld bytes after the warm-up", growth);
-    if (!soak::kResidentSetIsMeaningful) {
-        qInfo("not checked: under AddressSanitizer the resident set holds its quarantine; "
-              "LeakSanitizer checks at exit instead");
-        return;
-    }
-    QVERIFY(baseline > 0);
-    QVERIFY2(growth < soak::kAllowedGrowthBytes, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
+    soak::verifyFlatMemory(baseline);
 }
 
 QTEST_GUILESS_MAIN(SoakCoreTest)

@@ -8,26 +8,20 @@
 #include "resident_memory.h"
 #include "scripted_ip_helper.h"
 #include "soak_network.h"
+#include "soak_schedule.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 namespace {
 
-constexpr int kTicks = 100'000;
-constexpr int kWarmUpTicks = 10'000;  // one whole round of the events below
 const QStringList kUnits{"B", "KB", "MB"};
-// The display rule's shapes; a last decimal may carry into the next range's look
-// (99.96 shows 100.0, 9.996 shows 10.00).
-const QRegularExpression kDisplayText(
-    QStringLiteral("^(999|[1-9]\\d\\d|100\\.0|[1-9]\\d\\.\\d|10\\.00|\\d\\.\\d\\d)$"));
 
 // Closes the error box a refresh without adapters raises, as the user would.
 void closeTheErrorBoxSoon()
@@ -72,33 +66,24 @@ struct DialogUnderSoak {
     fIfTable::Startup started;
 };
 
+// The shared schedule, carried out through the dialog's controls; now and
+// then the dialog is shown again.
 void happenBefore(int i, DialogUnderSoak& d)
 {
-    const std::string watched = d.dialog.cboIfName->text().toStdString();
-    if (i % 1000 == 500)
-        d.network.vanish(watched, 2);
-    if (i % 5000 == 2500)
-        d.network.nearWrap(watched);
-    if (i % 97 == 0) {
-        d.dialog.Combo1->setText(kUnits[(i / 97) % kUnits.size()]);
-        d.dialog.Combo2->setText(kUnits[(i / 97 + 1) % kUnits.size()]);
-    }
-    if (i % 1500 == 750)
-        d.chooseAdapter(i / 1500);
-    if (i % 10000 == 9000) {
-        d.network.replaceAdapters(0);
-        d.refresh();
-    }
-    if (i % 2000 == 1999) {
-        if ((i / 2000) % 2 == 0)
-            d.network.replaceAdapters(1 + (i / 4000) % 3);
-        d.refresh();
-    }
-    if (i % 331 == 0)
-        d.dialog.Command1->click();  // apply: AppState, unit labels, config.ini
-    if (i % 3001 == 0)
-        d.dialog.meter().settingsCommand();  // the dialog is shown again
-    d.network.advance();
+    soak::happenBefore(i, d.network, d.dialog.cboIfName->text().toStdString(),
+                       {.chooseUnits =
+                            [&d](int round) {
+                                d.dialog.Combo1->setText(kUnits[round % kUnits.size()]);
+                                d.dialog.Combo2->setText(kUnits[(round + 1) % kUnits.size()]);
+                            },
+                        .chooseAdapter = [&d](int n) { d.chooseAdapter(n); },
+                        .refresh = [&d] { d.refresh(); },
+                        .apply = [&d] { d.dialog.Command1->click(); },  // AppState, unit labels, config.ini
+                        .extra =
+                            [&d](int tick) {
+                                if (tick % 3001 == 0)
+                                    d.dialog.meter().settingsCommand();
+                            }});
 }
 
 QString unsoundness(DialogUnderSoak& d, bool watchedAnswers)
@@ -109,10 +94,8 @@ QString unsoundness(DialogUnderSoak& d, bool watchedAnswers)
     const QString receive = strip.Label1->text();
     const QString send = strip.Label2->text();
     for (const auto& [text, bar] : {std::pair{receive, strip.receiveBar()}, std::pair{send, strip.sendBar()}}) {
-        if (!kDisplayText.match(text).hasMatch())
-            return QStringLiteral("display text '%1'").arg(text);
-        if (bar.height < 0 || bar.height > 9990 || bar.top + bar.height != 10000)
-            return QStringLiteral("bar top %1 height %2").arg(bar.top).arg(bar.height);
+        if (const QString wrong = soak::unsoundValue(text, bar); !wrong.isEmpty())
+            return wrong;
     }
     if (d.dialog.getValue->text() != receive || d.dialog.sendValue->text() != send)
         return QStringLiteral("dialog shows %1 / %2, strip %3 / %4")
@@ -152,7 +135,7 @@ void SoakDialogTest::hundredThousandTicks()
     QCOMPARE(d.started, fIfTable::Startup::Running);
 
     long long baseline = -1;
-    for (int i = 1; i <= kTicks; ++i) {
+    for (int i = 1; i <= soak::kTicks; ++i) {
         happenBefore(i, d);
         const bool watchedAnswers = d.network.answers(d.dialog.cboIfName->text().toStdString());
         d.dialog.tick();
@@ -160,7 +143,7 @@ void SoakDialogTest::hundredThousandTicks()
         const QString wrong = unsoundness(d, watchedAnswers);
         if (!wrong.isEmpty())
             QFAIL(qPrintable(QStringLiteral("tick %1: %2").arg(i).arg(wrong)));
-        if (i == kWarmUpTicks)
+        if (i == soak::kWarmUpTicks)
             baseline = soak::residentBytes();
     }
     QCOMPARE(d.ip.unscriptedCalls, 0);
@@ -172,15 +155,7 @@ void SoakDialogTest::hundredThousandTicks()
     QVERIFY2(text.startsWith(("sendUnit=" + d.state.sendUnit + "\r\ngetUnit=" + d.state.getUnit + "\r\n").toUtf8()),
              text.constData());
 
-    const long long growth = soak::residentBytes() - baseline;
-    qInfo("resident set grew by %lld bytes after the warm-up", growth);
-    if (!soak::kResidentSetIsMeaningful) {
-        qInfo("not checked: under AddressSanitizer the resident set holds its quarantine; "
-              "LeakSanitizer checks at exit instead");
-        return;
-    }
-    QVERIFY(baseline > 0);
-    QVERIFY2(growth < soak::kAllowedGrowthBytes, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
+    soak::verifyFlatMemory(baseline);
 }
 
 int main(int argc, char** argv)

@@ -3,14 +3,14 @@
 # XDG_RUNTIME_DIR and /tmp/velkaro-UID made first by another user, a second
 # start still ends at once with status 0 while the first runs on, and the
 # other user's folder is left as it was. Both starts share one namespace whose
-# fallback places are private (private_places.sh).
+# fallback places are private (tl_private_places).
 #   instances_lockfile.sh VELKARO QUICK_EXIT_SECONDS
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../support/testlib.sh
+source "$(dirname "$0")/../support/testlib.sh"
 velkaro=$(realpath "$1") quick=$2
 
-unshare --user --map-root-user --mount --net true 2>/dev/null ||
-    { echo "SKIP: 名前空間を作れないので実行できません (unshare --user --mount --net)" >&2; exit 77; }
+tl_need_namespaces --mount
 dir=$(mktemp -d "${TMPDIR:-/tmp}/instances-lockfile.XXXXXX") || exit 1
 trap 'rm -rf "$dir"' EXIT
 mkdir "$dir/work" || exit 1
@@ -25,9 +25,9 @@ fi
 
 inside() {
     local first began status elapsed lock= f
-    export QT_QPA_PLATFORM=offscreen QUIET_LINKS_STREAM=off
+    export QT_QPA_PLATFORM=offscreen TL_STREAM=off
     unset XDG_RUNTIME_DIR DISPLAY WAYLAND_DISPLAY
-    "$here/x11/quiet_links.sh" "$velkaro" &
+    bash "$TL_LIB" tl_run_linked "$velkaro" &
     first=$!
     held() {
         for f in "$(getent passwd "$(id -u)" | cut -d: -f6)"/.cache/velkaro-*/velkaro.lock /tmp/velkaro-*/velkaro.lock; do
@@ -36,21 +36,21 @@ inside() {
         return 1
     }
     for _ in $(seq 100); do held && break; sleep 0.1; done
-    [ -n "$lock" ] || { echo "FAIL: 一つ目の起動がロックを取りません"; return 1; }
+    [ -n "$lock" ] || tl_fail "the first start takes no lock"
     began=$(date +%s%N)
     timeout 20 "$velkaro"; status=$?
     elapsed=$(( ($(date +%s%N) - began) / 1000000 ))
-    [ "$status" -eq 0 ] || { echo "FAIL: 二つ目の起動が終了コード $status で終わりました ($lock)"; return 1; }
-    [ "$elapsed" -le $((quick * 1000)) ] || { echo "FAIL: 二つ目の起動に ${elapsed} ms かかりました"; return 1; }
-    kill -0 "$first" 2>/dev/null || { echo "FAIL: 一つ目の velkaro が止まりました"; return 1; }
-    [ -z "$(ls -A /tmp/velkaro-"$(id -u)")" ] || { echo "FAIL: 他人のフォルダに書きました"; return 1; }
+    [ "$status" -eq 0 ] || tl_fail "the second start ended with status $status ($lock)"
+    [ "$elapsed" -le $((quick * 1000)) ] || tl_fail "the second start took ${elapsed} ms"
+    kill -0 "$first" 2>/dev/null || tl_fail "the first velkaro stopped"
+    [ -z "$(ls -A /tmp/velkaro-"$(id -u)")" ] || tl_fail "it wrote into the other user's folder"
     kill -TERM "$first"; wait "$first"
     echo "hostile /tmp folder: lock in $lock; a second start ended with 0 after ${elapsed} ms"
 }
 export -f inside
-export here velkaro quick dir
+export TL_LIB velkaro quick
 # The namespace has its own /tmp: enter the work folder (under the old one) first.
 cd "$dir/work" || exit 1
-PRIVATE_PLACES_DIR=$dir unshare --user --map-root-user --mount --net \
-    bash "$here/private_places.sh" --hostile-tmp "$foreign" bash -c inside || exit 1
+TL_PLACES_DIR=$dir unshare --user --map-root-user --mount --net \
+    bash "$TL_LIB" tl_private_places --hostile-tmp "$foreign" bash -c 'source "$TL_LIB"; inside' || exit 1
 echo "1 passed, 0 failed"

@@ -1,5 +1,7 @@
 #include "netns.h"
 
+#include "id_maps.h"
+
 #include <QFile>
 #include <QProcess>
 
@@ -24,26 +26,6 @@ namespace {
 bool entered = false;
 bool privateSysfs = false;
 QString reason = QStringLiteral("enterPrivateNetwork() was not called");
-
-bool writeFile(const char* path, const QByteArray& text)
-{
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
-    ::close(fd);
-    return ok;
-}
-
-// Inside a fresh user namespace we are nobody until the maps say otherwise.
-// Written from inside, a map may name only our own ids (root's too), and the
-// group map needs setgroups given up first.
-bool mapOurselvesToRoot(uid_t uid, gid_t gid)
-{
-    writeFile("/proc/self/setgroups", "deny");
-    return writeFile("/proc/self/uid_map", QByteArray("0 ") + QByteArray::number(uid) + " 1")
-           && writeFile("/proc/self/gid_map", QByteArray("0 ") + QByteArray::number(gid) + " 1");
-}
 
 QString errnoText(const char* what, int error)
 {
@@ -80,7 +62,8 @@ void enterPrivateNetwork()
     const uid_t uid = geteuid();
     const gid_t gid = getegid();
     if (::unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWNS) == 0) {
-        if (!mapOurselvesToRoot(uid, gid)) {
+        // Inside a fresh user namespace we are nobody until the maps say otherwise.
+        if (!mapIds(0, uid, gid)) {
             reason = errnoText("writing the user namespace's id maps", errno);
             return;
         }

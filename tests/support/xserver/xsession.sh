@@ -1,46 +1,46 @@
 # shellcheck shell=bash
-# A private X session for tests: Xvfb on a free display, openbox, helpers.
-# Source it from a bash test script; nothing runs until xs_start.
+# A private X session for tests: Xvfb on a free display, openbox, a session
+# bus; part of tests/support/testlib.sh. Nothing runs until xs_start.
 #
-#   xs_start [--grey] [--size WxH] [--no-wm]
-#       Starts Xvfb on a free display (drawn at random, see _xs_start_xvfb),
-#       exports DISPLAY and QT_QPA_PLATFORM=xcb, gives the session its own XDG_RUNTIME_DIR (so
+#   xs_start [--grey] [--size WxH] [--no-wm] [--timeout SECONDS]
+#       Starts Xvfb on a free display (xs_xvfb's rule), exports DISPLAY and
+#       QT_QPA_PLATFORM=xcb, gives the session its own XDG_RUNTIME_DIR (so
 #       single-instance locks of parallel tests do not meet) and its own D-Bus
 #       session bus (DBUS_SESSION_BUS_ADDRESS), starts openbox and waits until it manages the
 #       screen. --grey paints the root window #808080 (a colour the tested
 #       windows do not use, so cut-out pixels are easy to tell). --size sets
-#       the screen (default 1024x768, 24 bit). Sets XS_DIR (a temporary folder
-#       removed at stop) and installs an EXIT trap that calls xs_stop; a script
-#       with its own EXIT trap must call xs_stop from it.
-#       Returns 77 (CTest's skip code here) when Xvfb cannot start.
+#       the screen (default 1024x768, 24 bit). --timeout sets the hard limit
+#       below (default 120). Sets XS_DIR (a temporary folder removed at stop)
+#       and installs an EXIT trap that calls xs_stop; a script with its own
+#       EXIT trap must call xs_stop from it.
+#       Exits 77 (skipped) when Xvfb cannot start.
 #   xs_stop
 #       Ends every process xs_start or xs_spawn started (those of xs_spawn
 #       first) and removes XS_DIR. Always returns 0.
 #   xs_spawn CMD [ARGS...]
 #       Runs CMD in the background inside the session; it is ended at stop.
 #       Sets XS_LAST_PID ("wait $XS_LAST_PID" gives its exit status).
-#   xs_wait_exit SECONDS PID
-#       Waits until PID has ended; returns 1 if it still runs after SECONDS.
 #   xs_wait_window SECONDS XDOTOOL-SEARCH-ARGS...
 #       Waits for a visible window matching "xdotool search" and prints its id;
 #       returns 1 after SECONDS.
-#   xs_wait_for SECONDS COMMAND [ARGS...]
-#       Retries COMMAND every 0.1 s until it succeeds; returns 1 after SECONDS.
 #   xs_screenshot FILE
 #       Writes the whole screen to FILE (format from the extension, e.g. .png).
-#   xs_fail MESSAGE / xs_skip MESSAGE
-#       Print MESSAGE and exit 1, or exit 77 (skipped).
+#   xs_xvfb SIZE DIR
+#       The one rule for a display, also for bench/footprint: starts Xvfb
+#       (screen SIZE, 24 bit, log in DIR/xvfb.log) on a display drawn at random
+#       from :100-:9099, skipping any with a lock file or socket, whoever owns
+#       it, and draws again when the server does not come up; five draws at
+#       most; each server's pid is added to DIR/pids. Xvfb's own choice (-displayfd alone) trusts the pid in a lock
+#       file, which a server in another pid namespace cannot see: it would take
+#       the display (and the socket path) of a running session. Prints "NUMBER
+#       PID" once the server accepts connections; returns 1 when no draw worked.
 #
-# Hard limit: XS_TIMEOUT seconds (default 120) after xs_start, a watchdog ends
-# the session's processes and then the script itself. If the script is killed
+# Hard limit: the --timeout seconds after xs_start, a watchdog ends the
+# session's processes and then the script itself. If the script is killed
 # outright, the same guard notices within a second and ends what it left behind.
 
-XS_TIMEOUT=${XS_TIMEOUT:-120}
 XS_DIR=""
 XS_LAST_PID=""
-
-xs_fail() { echo "FAIL: $*" >&2; exit 1; }
-xs_skip() { echo "SKIP: $*" >&2; exit 77; }
 
 _xs_pids() { [ -n "$XS_DIR" ] && [ -f "$XS_DIR/pids" ] && cat "$XS_DIR/pids"; }
 _xs_remember() { echo "$1" >>"$XS_DIR/pids"; }
@@ -60,76 +60,73 @@ _xs_kill_all() {
     local pid programs
     programs=$(tac "$XS_DIR/spawned" 2>/dev/null)
     for pid in $programs; do kill -TERM "$pid" 2>/dev/null; done
-    for pid in $programs; do xs_wait_for 2 _xs_gone "$pid"; done
+    for pid in $programs; do tl_wait_exit 2 "$pid"; done
     for pid in $(_xs_pids | tac); do kill -TERM "$pid" 2>/dev/null; done
     sleep 0.2
     for pid in $(_xs_pids); do kill -KILL "$pid" 2>/dev/null; done
     return 0
 }
 
-xs_wait_for() {
-    local seconds=$1; shift
-    local tries=$((seconds * 10))
-    while ! "$@" >/dev/null 2>&1; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.1
-    done
-}
-
 _xs_wm_ready() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
-# Xvfb's own choice of a free display trusts the pid in a lock file, which a
-# server in another pid namespace cannot see: it would take the display (and
-# its socket path) of a running session. So the number is drawn at random
-# from a wide range, skipping any with a lock file or socket, whoever owns it.
-_xs_start_xvfb() {
-    local try n
+# Sets XS_DISPLAY_NUMBER and XS_XVFB_PID; the server's log is DIR/xvfb.log.
+_xs_launch_xvfb() {
+    local size=$1 dir=$2 try n pid wait
     for try in 1 2 3 4 5; do
         n=$((100 + RANDOM % 9000))
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        : >"$XS_DIR/display"
-        Xvfb ":$n" -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$XS_DIR/display" \
-            >"$XS_DIR/xvfb.log" 2>&1 &
-        local pid=$! wait=300
-        _xs_remember "$pid"
+        : >"$dir/display"
+        # -displayfd with a display of our choice: the server writes its number there once it accepts clients.
+        Xvfb ":$n" -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$dir/display" \
+            </dev/null >"$dir/xvfb.log" 2>&1 &
+        pid=$! wait=300
+        echo "$pid" >>"$dir/pids"
         disown "$pid"
-        while [ $((wait -= 1)) -gt 0 ] && kill -0 "$pid" 2>/dev/null && ! grep -q . "$XS_DIR/display"; do
+        while [ $((wait -= 1)) -gt 0 ] && kill -0 "$pid" 2>/dev/null && ! grep -q . "$dir/display"; do
             sleep 0.05
         done
-        grep -q . "$XS_DIR/display" && return 0
+        if grep -q . "$dir/display"; then
+            XS_DISPLAY_NUMBER=$n XS_XVFB_PID=$pid
+            return 0
+        fi
         kill -KILL "$pid" 2>/dev/null
     done
     return 1
 }
 
+xs_xvfb() {
+    _xs_launch_xvfb "$1" "$2" || return 1
+    echo "$XS_DISPLAY_NUMBER $XS_XVFB_PID"
+}
+
 xs_start() {
-    local grey=0 wm=1 size=1024x768
+    local grey=0 wm=1 size=1024x768 timeout=120
     while [ $# -gt 0 ]; do
         case $1 in
             --grey) grey=1 ;;
             --no-wm) wm=0 ;;
             --size) size=$2; shift ;;
+            --timeout) timeout=$2; shift ;;
             *) echo "xs_start: unknown option $1" >&2; return 2 ;;
         esac
         shift
     done
-    command -v Xvfb >/dev/null || xs_skip "Xvfb がありません (xvfb パッケージ)"
+    command -v Xvfb >/dev/null || tl_skip "no Xvfb (package xvfb)"
     XS_DIR=$(mktemp -d "${TMPDIR:-/tmp}/xsession.XXXXXX")
     : >"$XS_DIR/pids"
     trap xs_stop EXIT
     trap 'exit 143' TERM INT HUP
 
-    _xs_start_xvfb "$size" || { cat "$XS_DIR/xvfb.log" >&2; xs_skip "Xvfb が起動しません"; }
-    export DISPLAY=":$(head -n1 "$XS_DIR/display")"
+    _xs_launch_xvfb "$size" "$XS_DIR" || { cat "$XS_DIR/xvfb.log" >&2; tl_skip "Xvfb does not start"; }
+    export DISPLAY=":$XS_DISPLAY_NUMBER"
     export QT_QPA_PLATFORM=xcb
     unset WAYLAND_DISPLAY
     export XDG_RUNTIME_DIR="$XS_DIR/runtime"
     mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-    local script=$$ timeout=$XS_TIMEOUT dir=$XS_DIR
+    local script=$$ dir=$XS_DIR
     # The guard is started twice removed, so that it is no descendant of the
     # script and outlives a runner that kills the script's whole process tree.
     ( (   # guard: the hard time limit, and cleanup when the script dies without its trap
@@ -137,7 +134,7 @@ xs_start() {
         end=$((SECONDS + timeout))
         while kill -0 "$script" 2>/dev/null; do
             if [ "$SECONDS" -ge "$end" ]; then
-                echo "xsession: ${timeout} 秒を超えたので終了します" >&2
+                echo "xsession: over ${timeout} s, ending the test" >&2
                 for pid in $(tac "$dir/pids"); do kill -TERM "$pid" 2>/dev/null; done
                 _xs_kill_tree "$script" TERM
                 sleep 3
@@ -156,10 +153,10 @@ xs_start() {
         dbus-daemon --session --nofork --address="unix:path=$XS_DIR/bus" >/dev/null 2>&1 &
         _xs_remember $!
         disown $!
-        xs_wait_for 10 test -S "$XS_DIR/bus" && export DBUS_SESSION_BUS_ADDRESS="unix:path=$XS_DIR/bus"
+        tl_wait_for 10 test -S "$XS_DIR/bus" && export DBUS_SESSION_BUS_ADDRESS="unix:path=$XS_DIR/bus"
     fi
     if [ "$grey" = 1 ]; then
-        xsetroot -solid '#808080' || xs_fail "xsetroot が失敗しました"
+        xsetroot -solid '#808080' || tl_fail "xsetroot failed"
     fi
     if [ "$wm" = 1 ]; then
         mkdir -p "$XS_DIR/config" "$XS_DIR/cache"
@@ -167,11 +164,15 @@ xs_start() {
             openbox --sm-disable >"$XS_DIR/openbox.log" 2>&1 &
         _xs_remember $!
         disown $!
-        xs_wait_for 15 _xs_wm_ready || xs_fail "openbox が起動しません: $(cat "$XS_DIR/openbox.log")"
+        tl_wait_for 15 _xs_wm_ready || tl_fail "openbox does not start: $(cat "$XS_DIR/openbox.log")"
     fi
 }
 
 xs_stop() {
+    # Run from the EXIT trap of a script under set -e, a kill of a process
+    # gone already would otherwise end the cleanup halfway.
+    local -
+    set +e
     [ -n "$XS_DIR" ] && [ -d "$XS_DIR" ] || return 0
     _xs_kill_all
     kill -KILL "$(cat "$XS_DIR/guard")" 2>/dev/null
@@ -186,9 +187,6 @@ xs_spawn() {
     _xs_remember "$XS_LAST_PID"
     echo "$XS_LAST_PID" >>"$XS_DIR/spawned"
 }
-
-_xs_gone() { ! kill -0 "$1" 2>/dev/null; }
-xs_wait_exit() { xs_wait_for "$1" _xs_gone "$2"; }
 
 xs_wait_window() {
     local seconds=$1; shift

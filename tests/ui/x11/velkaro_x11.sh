@@ -10,10 +10,9 @@
 #       idle       no traffic: both bars at height 0, so a click where a bar
 #                  stood reaches the window below and only the corner opens the menu
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../support/xserver/xsession.sh"
+# shellcheck source=../../support/testlib.sh
+source "$(dirname "$0")/../../support/testlib.sh"
 velkaro=$(realpath "$1") xwincheck=$(realpath "$2") case=$3
-XS_TIMEOUT=100
 
 # The strip in pixels (15 twips each): columns 0-26 (send) and 32-58 (receive),
 # caption tiles at y 688-699, the orange corner at the bottom right.
@@ -24,17 +23,16 @@ corner="65,701,3,3"
 column_gap="27,0,4,700"
 right_edge="60,0,8,680"
 
-unshare --user --map-root-user --net true 2>/dev/null ||
-    xs_skip "ネットワーク名前空間を作れないので実行できません (unshare --user --net)"
-xs_start --grey
-mkdir "$XS_DIR/work" && cd "$XS_DIR/work" || xs_fail "作業フォルダを作れません"
+tl_need_namespaces
+xs_start --grey --timeout 100
+mkdir "$XS_DIR/work" && cd "$XS_DIR/work" || tl_fail "cannot make the work folder"
 strip_x=600 strip_y=50
-printf 'sendUnit=B\r\ngetUnit=B\r\nWindowX=%d\r\nWindowY=%d' $((strip_x * 15)) $((strip_y * 15)) >config.ini
+tl_config B B $((strip_x * 15)) $((strip_y * 15)) >config.ini
 
 start_velkaro() {
-    xs_spawn unshare --user --map-root-user --net "$here/quiet_links.sh" "$velkaro"
+    tl_spawn_linked "$velkaro"
     velkaro_pid=$XS_LAST_PID
-    strip=$(xs_wait_window 20 --classname velkaro) || xs_fail "velkaro のウィンドウが現れません"
+    strip=$(xs_wait_window 20 --classname velkaro) || tl_fail "velkaro maps no window"
     sleep 2.5  # two ticks: the bars and values stand where the stream puts them
 }
 
@@ -62,9 +60,9 @@ case_shape() {
     local state
     state=$(xprop -id "$strip" _NET_WM_STATE)
     for wanted in _NET_WM_STATE_ABOVE _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_SKIP_PAGER; do
-        grep -q "$wanted" <<<"$state" || xs_fail "$wanted がありません: $state"
+        grep -q "$wanted" <<<"$state" || tl_fail "no $wanted: $state"
     done
-    [ "$(position "$strip")" = "$strip_x $strip_y" ] || xs_fail "位置が違います: $(position "$strip")"
+    [ "$(position "$strip")" = "$strip_x $strip_y" ] || tl_fail "wrong position: $(position "$strip")"
     # A tick may land between reading the shape and the screen: try thrice.
     for try in 1 2 3; do
         "$xwincheck" compare "$strip" --in "$send_bar" --in "$send_tile" --in "$receive_tile" \
@@ -72,51 +70,51 @@ case_shape() {
         sleep 0.3
     done
     xs_screenshot "$XS_DIR/../velkaro_x11_shape.png" 2>/dev/null
-    xs_fail "X のシェイプが描画内容と一致しません"
+    tl_fail "the X shape does not match what is drawn"
 }
 
 case_pointer() {
     # The catcher: xev's window, placed under the whole strip.
     xs_spawn xev -geometry 300x700+450+20 -event button >"$XS_DIR/xev.log"
     xev_pid=$XS_LAST_PID
-    xs_wait_window 10 --name "Event Tester" >/dev/null || xs_fail "xev が現れません"
+    xs_wait_window 10 --name "Event Tester" >/dev/null || tl_fail "xev does not show"
     start_velkaro
     catches() { grep -c ButtonPress "$XS_DIR/xev.log"; }
 
     click 1 45 300  # black background between the columns
-    xs_wait_for 10 grep -q ButtonPress "$XS_DIR/xev.log" || xs_fail "黒い画素のクリックが下のウィンドウに届きません"
-    menu_closed || xs_fail "メニューが開いています"
+    tl_wait_for 10 grep -q ButtonPress "$XS_DIR/xev.log" || tl_fail "a click on a black pixel does not reach the window below"
+    menu_closed || tl_fail "the menu is open"
 
     click 3 13 693  # the send tile: the label keeps the press
     sleep 1
-    menu_closed || xs_fail "ラベル上の右クリックでメニューが開きました"
-    [ "$(catches)" -eq 1 ] || xs_fail "ラベル上のクリックが下のウィンドウに届きました"
+    menu_closed || tl_fail "a right click on the tile opened the menu"
+    [ "$(catches)" -eq 1 ] || tl_fail "a click on the tile reached the window below"
 
     click 3 13 300  # the send bar
-    xs_wait_for 10 menu_open || xs_fail "バーの右クリックでメニューが開きません"
+    tl_wait_for 10 menu_open || tl_fail "a right click on the bar does not open the menu"
     xdotool key Escape
-    xs_wait_for 10 menu_closed || xs_fail "メニューが閉じません"
+    tl_wait_for 10 menu_closed || tl_fail "the menu does not close"
 
     click 3 67 703  # the orange corner
-    xs_wait_for 10 menu_open || xs_fail "オレンジの角の右クリックでメニューが開きません"
+    tl_wait_for 10 menu_open || tl_fail "a right click on the orange corner does not open the menu"
     xdotool key Escape
-    [ "$(catches)" -eq 1 ] || xs_fail "ストリップへのクリックが下のウィンドウに届きました"
+    [ "$(catches)" -eq 1 ] || tl_fail "a click on the strip reached the window below"
     kill "$xev_pid" 2>/dev/null
 }
 
 case_idle() {
-    QUIET_LINKS_STREAM=off start_velkaro
+    TL_STREAM=off start_velkaro
     "$xwincheck" compare "$strip" --in "$send_tile" --in "$receive_tile" --in "$corner" \
-        --out "0,0,26,660" --out "32,0,27,660" || xs_fail "X のシェイプが描画内容と一致しません"
+        --out "0,0,26,660" --out "32,0,27,660" || tl_fail "the X shape does not match what is drawn"
     # The catcher comes after the check, which needs the grey root behind the strip.
     xs_spawn xev -geometry 300x700+450+20 -event button >"$XS_DIR/xev.log"
-    xs_wait_window 10 --name "Event Tester" >/dev/null || xs_fail "xev が現れません"
+    xs_wait_window 10 --name "Event Tester" >/dev/null || tl_fail "xev does not show"
 
     click 3 13 662  # where the send bar stood before the first tick
-    xs_wait_for 10 grep -q ButtonPress "$XS_DIR/xev.log" || xs_fail "高さ 0 のバーの場所のクリックが下に届きません"
-    menu_closed || xs_fail "高さ 0 のバーの場所でメニューが開きました"
+    tl_wait_for 10 grep -q ButtonPress "$XS_DIR/xev.log" || tl_fail "a click where a bar of height 0 stands does not reach the window below"
+    menu_closed || tl_fail "a click where a bar of height 0 stands opened the menu"
     click 3 67 703
-    xs_wait_for 10 menu_open || xs_fail "オレンジの角の右クリックでメニューが開きません"
+    tl_wait_for 10 menu_open || tl_fail "a right click on the orange corner does not open the menu"
     xdotool key Escape
 }
 
@@ -135,19 +133,18 @@ case_drag_exit() {
     read -r sx sy < <(position "$strip")
     drag 13 693 -100 -30  # on the send tile: the label keeps the press, nothing moves
     sleep 1
-    [ "$(position "$strip")" = "$strip_x $strip_y" ] || xs_fail "ラベルのドラッグで動きました: $(position "$strip")"
+    [ "$(position "$strip")" = "$strip_x $strip_y" ] || tl_fail "a drag on the tile moved it: $(position "$strip")"
     drag 13 300 -100 -30  # on the send bar, as a hand would: 100 left, 30 up
-    xs_wait_for 10 strip_at $((strip_x - 100)) $((strip_y - 30)) ||
-        xs_fail "ドラッグ後の位置が違います: $(position "$strip")"
+    tl_wait_for 10 strip_at $((strip_x - 100)) $((strip_y - 30)) ||
+        tl_fail "wrong position after the drag: $(position "$strip")"
 
     click 3 67 703
-    xs_wait_for 10 menu_open || xs_fail "メニューが開きません"
+    tl_wait_for 10 menu_open || tl_fail "the menu does not open"
     xdotool key x  # 終了(&X)
-    xs_wait_exit 10 "$velkaro_pid" || xs_fail "終了コマンドでプログラムが終わりません"
-    wait "$velkaro_pid" || xs_fail "終了コードが 0 ではありません"
-    printf 'sendUnit=B\r\ngetUnit=B\r\nWindowX=%d\r\nWindowY=%d' $(((strip_x - 100) * 15)) $(((strip_y - 30) * 15)) \
-        >expected.ini
-    cmp config.ini expected.ini || xs_fail "config.ini が違います: $(od -c config.ini | head -5)"
+    tl_wait_exit 10 "$velkaro_pid" || tl_fail "the exit item does not end the program"
+    wait "$velkaro_pid" || tl_fail "the exit status is not 0"
+    tl_config B B $(((strip_x - 100) * 15)) $(((strip_y - 30) * 15)) >expected.ini
+    cmp config.ini expected.ini || tl_fail "config.ini differs: $(od -c config.ini | head -5)"
 }
 
 case "$case" in
@@ -157,4 +154,4 @@ case "$case" in
     idle) case_idle ;;
     *) echo "unknown case $case" >&2; exit 2 ;;
 esac
-echo "PASS: velkaro_x11 $case"
+tl_pass "velkaro_x11 $case"
