@@ -149,7 +149,7 @@ private:
                           const IP_ADAPTER_INFO*& record);
     void verifyNoDhcpFacts(const QString& address);
     void verifyGrant(std::int64_t obtained, std::int64_t expires, std::int64_t before, std::int64_t after);
-    void verifyAdapterRecord(std::int64_t before, std::int64_t after);
+    void verifyAdapterRecord(const QString& address, std::int64_t before, std::int64_t after);
 
     std::unique_ptr<netns::PeerNamespace> peer_;
     std::unique_ptr<QTemporaryDir> root_;
@@ -218,6 +218,9 @@ void DhcpExchangeTest::startServer()
                          "--dhcp-option=option:router,198.51.100.1", "--dhcp-option=44,198.51.100.5,198.51.100.6",
                          "--dhcp-leasefile=" + root_->filePath("dnsmasq.leases"), "--pid-file=" + pidFile,
                          "--user=root", "--group=", "--log-facility=-"});
+    // Until the event loop hears of the exec the state is Starting, though
+    // dnsmasq may have written its pid file already.
+    QVERIFY2(server_->waitForStarted(10000), qPrintable(server_->errorString()));
     QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(pidFile) || server_->state() == QProcess::NotRunning,
                               "dnsmasq did not come up", 10000);
     QVERIFY2(server_->state() == QProcess::Running, server_->readAll().constData());
@@ -273,7 +276,7 @@ void DhcpExchangeTest::leaseAsGranted()
 
     if (!leaseDir_->mounted)
         QSKIP("/var/lib/dhcp cannot be replaced in the test's mount namespace, so the queries would read the system's");
-    verifyAdapterRecord(before, after);
+    verifyAdapterRecord(lease->address, before, after);
     if (QTest::currentTestFailed())
         return;
 
@@ -392,17 +395,17 @@ void DhcpExchangeTest::verifyGrant(std::int64_t obtained, std::int64_t expires, 
              qPrintable(QStringLiteral("lease of %1 s").arg(expires - obtained)));
 }
 
-void DhcpExchangeTest::verifyAdapterRecord(std::int64_t before, std::int64_t after)
+void DhcpExchangeTest::verifyAdapterRecord(const QString& address, std::int64_t before, std::int64_t after)
 {
-    // The client may still be adding its address; the record reads it when it is there.
+    // The client may still be adding its address: a lease counts only beside
+    // the address it gave, so wait for the record to carry that address.
     std::vector<IP_ADAPTER_INFO> records;
-    AdapterListModel model;
-    QString ifName;
-    QTRY_VERIFY_WITH_TIMEOUT(peer_->callInside([&] {
-        LinuxIpHelper helper;
-        GetAdaptInfo(helper, records, model, ifName);
-    }) && model.entries.contains(kClientEnd), 10000);
-    const IP_ADAPTER_INFO& record = records[static_cast<std::size_t>(model.entries.indexOf(kClientEnd))];
+    const IP_ADAPTER_INFO* found = nullptr;
+    loadClientRecord(records, address, found);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(found);
+    const IP_ADAPTER_INFO& record = *found;
     QCOMPARE(record.DhcpEnabled, 1u);
     QCOMPARE(ByteToStr(record.DhcpServer.IpAddress.String), QStringLiteral("198.51.100.1"));
     QCOMPARE(ByteToStr(record.PrimaryWinsServer.IpAddress.String), QStringLiteral("198.51.100.5"));
