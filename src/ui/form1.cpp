@@ -7,7 +7,6 @@
 #include "twips.h"
 #include "glyph_label.h"
 #include "window_manager.h"
-#include "window_position.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -202,7 +201,7 @@ void Form1::setWindowY(float twips)
 
 void Form1::moveToTwips(float left, float top) { move(twipsToPixels(left), twipsToPixels(top)); }
 
-QPointF Form1::positionTwips() const { return pointToTwips(realWindowPosition(*this)); }
+QPointF Form1::positionTwips() const { return pointToTwips(wm::windowPosition(*this)); }
 
 void Form1::setLabelText(QLabel* label, const QString& text)
 {

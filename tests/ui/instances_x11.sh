@@ -18,7 +18,7 @@ unshare --user --map-root-user --net true 2>/dev/null ||
 xs_start
 mkdir "$XS_DIR/work" && cd "$XS_DIR/work" || xs_fail "作業フォルダを作れません"
 
-start_velkaro() { xs_spawn unshare --user --map-root-user --net "$here/x11/quiet_links.sh" "$velkaro"; }
+start_velkaro() { xs_spawn unshare --user --map-root-user --net "$here/quiet_links.sh" "$velkaro"; }
 strips() { xdotool search --onlyvisible --classname velkaro 2>/dev/null | wc -l; }
 running() { local n=0 p; for p in "$@"; do kill -0 "$p" 2>/dev/null && n=$((n + 1)); done; echo "$n"; }
 

@@ -18,7 +18,7 @@ xs_start --size 1280x1024
 mkdir "$XS_DIR/work" && cd "$XS_DIR/work" || xs_fail "作業フォルダを作れません"
 # A unit that is no item stops the start-up, which then shows the dialog.
 printf 'sendUnit=KB\r\ngetUnit=GB\r\nWindowX=1500\r\nWindowY=1500' >config.ini
-xs_spawn unshare --user --map-root-user --net "$here/x11/quiet_links.sh" "$velkaro"
+xs_spawn unshare --user --map-root-user --net "$here/quiet_links.sh" "$velkaro"
 
 # _MOTIF_WM_HINTS: flags, functions, decorations (hexadecimal in xprop).
 motif_field() { xprop -id "$1" _MOTIF_WM_HINTS | sed 's/.*= //' | cut -d, -f"$2" | tr -d ' '; }

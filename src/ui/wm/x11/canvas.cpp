@@ -1,6 +1,6 @@
-#include "x11_canvas.h"
+#include "canvas.h"
 
-#include "x11_connection.h"
+#include "connection.h"
 
 #include <QImage>
 #include <QRect>

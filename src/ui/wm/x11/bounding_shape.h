@@ -1,5 +1,5 @@
 // A window's X bounding shape, set on the application's own xcb connection
-// for a window whose picture the server keeps (x11_canvas.h): y-x banded
+// for a window whose picture the server keeps (canvas.h): y-x banded
 // rectangles, which the server takes without sorting, and no widget mask for
 // Qt to clip against.
 #pragma once

@@ -1,6 +1,6 @@
-#include "x11_shape.h"
+#include "bounding_shape.h"
 
-#include "x11_connection.h"
+#include "connection.h"
 
 #include <QRegion>
 

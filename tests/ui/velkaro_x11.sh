@@ -11,7 +11,7 @@
 #                  stood reaches the window below and only the corner opens the menu
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../support/xserver/xsession.sh"
+source "$here/../support/xserver/xsession.sh"
 velkaro=$(realpath "$1") xwincheck=$(realpath "$2") case=$3
 XS_TIMEOUT=100
 

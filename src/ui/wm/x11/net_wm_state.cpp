@@ -1,6 +1,6 @@
-#include "x11_net_wm_state.h"
+#include "net_wm_state.h"
 
-#include "x11_connection.h"
+#include "connection.h"
 
 #include <QHash>
 
