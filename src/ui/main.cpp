@@ -29,17 +29,17 @@ int main(int argc, char* argv[])
     const ui::PlatformChoice choice = ui::choosePlatform(qgetenv("QT_QPA_PLATFORM"));
     qputenv("QT_QPA_PLATFORM", choice.platform);
     const QByteArray display = qgetenv("DISPLAY");
-    if (choice.needsXDisplay && !ui::x11::xDisplayUsable(display)) {
+    if (choice.needsXDisplay && !wm::x11::xDisplayUsable(display)) {
         std::fputs(ui::noDisplayMessage(display, qgetenv("WAYLAND_DISPLAY")).constData(), stderr);
         return 1;
     }
     // One instance per user on one X server, whatever else the environment
     // holds: the server's selection decides. The lock file that start-up takes
     // stays behind it as a second line, and is the only one without X.
-    ui::x11::InstanceSelection selection;
+    wm::x11::InstanceSelection selection;
     if (choice.needsXDisplay &&
-        selection.acquire(display, ui::x11::InstanceSelection::nameForUser(::getuid())) ==
-            ui::x11::InstanceSelection::Outcome::HeldElsewhere)
+        selection.acquire(display, wm::x11::InstanceSelection::nameForUser(::getuid())) ==
+            wm::x11::InstanceSelection::Outcome::HeldElsewhere)
         return 0;
 
     QApplication app(argc, argv);

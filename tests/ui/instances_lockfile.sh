@@ -27,7 +27,7 @@ inside() {
     local first began status elapsed lock= f
     export QT_QPA_PLATFORM=offscreen QUIET_LINKS_STREAM=off
     unset XDG_RUNTIME_DIR DISPLAY WAYLAND_DISPLAY
-    "$here/x11/quiet_links.sh" "$velkaro" &
+    "$here/quiet_links.sh" "$velkaro" &
     first=$!
     held() {
         for f in "$(getent passwd "$(id -u)" | cut -d: -f6)"/.cache/velkaro-*/velkaro.lock /tmp/velkaro-*/velkaro.lock; do

@@ -84,7 +84,7 @@ names=(":$n" ":$n.0" "unix:$n")
 start_bare() {
     xs_spawn env -u XDG_RUNTIME_DIR DISPLAY="$1" PRIVATE_PLACES_DIR="$XS_DIR" \
         unshare --user --map-root-user --mount --net \
-        "$here/private_places.sh" --hostile-tmp "$foreign" "$here/x11/quiet_links.sh" "$velkaro"
+        "$here/private_places.sh" --hostile-tmp "$foreign" "$here/quiet_links.sh" "$velkaro"
 }
 pids=()
 began=$(date +%s%N)
