@@ -48,7 +48,9 @@ for f in /usr/bin/velkaro /usr/bin/velkaro-launch "$entry" /usr/share/metainfo/o
 done
 
 # Hardened as Debian builds it, and no RUNPATH on a program in /usr/bin.
-hardening-check /usr/bin/velkaro || fail "hardening-check が通りません"
+# Control-flow protection is left out: Debian 12's C start files carry no CET
+# marks, so no program linked there has it (/usr/bin/ls neither).
+hardening-check --nocfprotection /usr/bin/velkaro || fail "hardening-check が通りません"
 if readelf -d /usr/bin/velkaro | grep -E '\((RUNPATH|RPATH)\)'; then
     fail "/usr/bin/velkaro に RUNPATH があります"
 fi
