@@ -57,7 +57,7 @@ fi
 # The debug-symbols package carries the symbols of exactly this binary.
 build_id=$(readelf -n /usr/bin/velkaro | sed -n 's/^ *Build ID: *//p')
 [ -n "$build_id" ] || fail "/usr/bin/velkaro に Build ID がありません"
-dpkg-deb -c "$dbgsym" | grep -q "usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" \
+dpkg-deb -c "$dbgsym" | grep "usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" >/dev/null \
     || fail "$(basename "$dbgsym") に Build ID $build_id のシンボルがありません"
 appstreamcli validate --no-net /usr/share/metainfo/org.velkaro.Velkaro.metainfo.xml >/dev/null \
     || fail "インストールされたメタ情報が不正です"
