@@ -1,6 +1,7 @@
 #include "form2.h"
 
 #include "twips.h"
+#include "velkaro_version.h"
 
 #include <QGroupBox>
 #include <QIcon>
@@ -65,7 +66,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent)
 
 void Form2::load()
 {
-    Label1->setText(QStringLiteral("Velkaro ver1.0"));
+    Label1->setText(QStringLiteral("Velkaro ver" VELKARO_VERSION_BOX));
     sizeToText(Label1, twipsRect(1320, 240, 3165, 225), true);
 }
 

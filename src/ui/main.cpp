@@ -3,6 +3,7 @@
 #include "fiftable.h"
 #include "instance_lock.h"
 #include "platform_setup.h"
+#include "velkaro_version.h"
 #include "wm/x11/instance_selection.h"
 #include "wm/x11/x_display.h"
 
@@ -44,7 +45,7 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velkaro"));
-    QApplication::setApplicationVersion(QStringLiteral("1.00"));
+    QApplication::setApplicationVersion(QStringLiteral(VELKARO_VERSION_RECORD));
     QApplication::setDesktopFileName(QStringLiteral("org.velkaro.Velkaro"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velkaro-32.png")));
     // The strip is a tool window: hiding the dialog must never end the program.
