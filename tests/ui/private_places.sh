@@ -23,6 +23,20 @@ fi
 if [ -n "$hostile" ]; then
     mkdir "$stage/velkaro-$uid" && mount --bind "$hostile" "$stage/velkaro-$uid" || exit 70
 fi
+# Whatever the run needs from the old /tmp stays where it was: a checkout or
+# build under /tmp (CI may clone there; this script lies in it), the X
+# session's folder, the caller's temporary folder. Each top-level folder of
+# /tmp they lie in is carried over.
+carried=" "
+for place in "$(dirname "$(readlink -f "$0")")" "$@" "$PWD" "${TMPDIR:-}" "${XAUTHORITY:-}" "${XS_DIR:-}"; do
+    case $place in /tmp/?*) ;; *) continue ;; esac
+    top=${place#/tmp/}; top=${top%%/*}
+    case $carried in *" $top "*) continue ;; esac
+    [ -d "/tmp/$top" ] && [ "/tmp/$top" != "$stage" ] || continue
+    case $top in .X11-unix|velkaro-*) continue ;; esac
+    mkdir -p "$stage/$top" && mount --bind "/tmp/$top" "$stage/$top" || exit 70
+    carried="$carried$top "
+done
 mount --move "$stage" /tmp || exit 70
 
 [ -d /run/user ] && { mount -t tmpfs -o mode=0755 tmpfs /run/user || exit 70; }
