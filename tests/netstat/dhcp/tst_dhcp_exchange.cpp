@@ -3,6 +3,7 @@
 // lease on the other end, in a network namespace of its own. The lease it
 // writes must read back as granted, through the file root and through the
 // adapter records of the Linux queries.
+#include "adapter_list_model.h"
 #include "netns.h"
 #include "netstat/adapter_list.h"
 #include "netstat/byte_to_str.h"
@@ -28,6 +29,7 @@
 
 using namespace netstat;
 using namespace netstat::linux_impl;
+using testsupport::AdapterListModel;
 namespace netns = testsupport::netns;
 
 namespace {
