@@ -79,8 +79,6 @@ public:
                    const std::vector<netstat::IP_ADAPTER_INFO>& adaptInfo, const LiveSettings& live,
                    double prevGetBytes, double prevSendBytes);
 
-    const QLocale& locale() const { return locale_; }
-
 private:
     netstat::IpHelper& ipHelper_;
     const MonotonicClock& clock_;

@@ -7,7 +7,7 @@
 #include "wm/x11/instance_selection.h"
 #include "wm/x11/x_display.h"
 
-#include "netstat/linux/linux_ip_helper.h"
+#include "netstat/make_ip_helper.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,9 +52,9 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     ui::installFontSubstitutes();
 
-    netstat::linux_impl::LinuxIpHelper ipHelper;
+    const std::unique_ptr<netstat::IpHelper> ipHelper = netstat::makeIpHelper();
     AppState state;
-    fIfTable dialog(ipHelper, state, {QDir::currentPath(), ui::InstanceLock::defaultPath()});
+    fIfTable dialog(*ipHelper, state, {QDir::currentPath(), ui::InstanceLock::defaultPath()});
     if (dialog.Load() == fIfTable::Startup::OtherInstance)
         return 0;
     return app.exec();
