@@ -18,6 +18,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 
 #include <exception>
 
@@ -199,7 +200,24 @@ void Form1::setWindowY(float twips)
     moveToTwips(float(positionTwips().x()), twips);
 }
 
-void Form1::moveToTwips(float left, float top) { move(twipsToPixels(left), twipsToPixels(top)); }
+void Form1::placeAt(const QPointF& twips)
+{
+    ensureLoaded();
+    moveToTwips(float(twips.x()), float(twips.y()));
+}
+
+void Form1::moveToTwips(float left, float top)
+{
+    const QPoint place(twipsToPixels(left), twipsToPixels(top));
+    move(place);
+    // The window is created before start-up places it, and Qt passes a move on
+    // to a created window only when the place changes: asked for 0, 0, where
+    // it was created, it would still let the window manager choose. Telling
+    // the window itself marks the place as requested for its first showing.
+    if (!isVisible())
+        if (QWindow* window = windowHandle())
+            window->setPosition(place);
+}
 
 QPointF Form1::positionTwips() const { return pointToTwips(wm::windowPosition(*this)); }
 
@@ -340,6 +358,8 @@ void Form1::versionCommand()
 {
     if (!form2_)
         form2_ = new Form2;
+    // A window manager may let the user minimise it despite its hints.
+    form2_->setWindowState(form2_->windowState() & ~Qt::WindowMinimized);
     form2_->show();
     form2_->raise();
     form2_->activateWindow();
@@ -350,8 +370,9 @@ void Form1::exitCommand()
     try {
         FileSave();
     } catch (const settings::SettingsError&) {
+        // Japanese has no spaces to wrap at: the lines end where a reader pauses.
         QMessageBox::critical(nullptr, QStringLiteral("Velkaro"),
-                              QStringLiteral(u"設定ファイル config.ini を保存できませんでした。"
+                              QStringLiteral(u"設定ファイル config.ini を保存できませんでした。\n"
                                              u"今回の単位と位置は保存されずに終了します。"));
     }
     endProgram_(0);

@@ -54,6 +54,12 @@ public:
 
     // The window's real top-left corner in twips of the screen.
     QPointF positionTwips() const;
+    // Loads the window and asks for its top-left corner at twips of the screen
+    // as a place the user chose, so that the window manager keeps it (0, 0 too).
+    void placeAt(const QPointF& twips);
+    // True once a place was asked for (settings file, default place, drag);
+    // false while the window manager is left to place the window.
+    bool hasRequestedPlace() const { return testAttribute(Qt::WA_Moved); }
     void setGetUnitLabel(const QString& unit);
     void setSendUnitLabel(const QString& unit);
     void setReceiveValue(const QString& text);  // Label1
