@@ -32,7 +32,7 @@ start_session() {
     mkdir "$XS_DIR/work" && cd "$XS_DIR/work" || xs_fail "作業フォルダを作れません"
 }
 start_velkaro() {
-    xs_spawn unshare --user --map-root-user --net "$here/x11/quiet_links.sh" "$velkaro"
+    xs_spawn unshare --user --map-root-user --net "$here/quiet_links.sh" "$velkaro"
     velkaro_pid=$XS_LAST_PID
     strip=$(xs_wait_window 20 --classname velkaro) || xs_fail "velkaro のウィンドウが現れません"
     sleep 0.5  # openbox may still be placing it
