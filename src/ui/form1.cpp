@@ -233,30 +233,22 @@ void Form1::setLabelText(QLabel* label, const QString& text)
 
 void Form1::setGetUnitLabel(const QString& unit) { setLabelText(getLabelUnit, unit); }
 void Form1::setSendUnitLabel(const QString& unit) { setLabelText(sendLabelUnit, unit); }
-void Form1::setReceiveValue(const QString& text) { setLabelText(Label1, text); }
-void Form1::setSendValue(const QString& text) { setLabelText(Label2, text); }
-
-void Form1::setReceiveBar(const meter::Bar& bar)
+void Form1::setValue(meter::Way way, const QString& text)
 {
-    ensureLoaded();
-    if (bar == shape1Twips_)
-        return;
-    shape1Twips_ = bar;
-    const QRect before = Shape1->geometry();
-    placeBar(Shape1, kReceiveBarLeft, bar);
-    dirty_ += QRegion(before) ^ QRegion(Shape1->geometry());
-    contentDirty_ = true;
+    setLabelText(way == meter::Way::Receive ? Label1 : Label2, text);
 }
 
-void Form1::setSendBar(const meter::Bar& bar)
+void Form1::setBar(meter::Way way, const meter::Bar& bar)
 {
     ensureLoaded();
-    if (bar == shape2Twips_)
+    meter::Bar& kept = barTwips_[index(way)];
+    if (bar == kept)
         return;
-    shape2Twips_ = bar;
-    const QRect before = Shape2->geometry();
-    placeBar(Shape2, kSendBarLeft, bar);
-    dirty_ += QRegion(before) ^ QRegion(Shape2->geometry());
+    kept = bar;
+    QWidget* shape = way == meter::Way::Receive ? Shape1 : Shape2;
+    const QRect before = shape->geometry();
+    placeBar(shape, way == meter::Way::Receive ? kReceiveBarLeft : kSendBarLeft, bar);
+    dirty_ += QRegion(before) ^ QRegion(shape->geometry());
     contentDirty_ = true;
 }
 
