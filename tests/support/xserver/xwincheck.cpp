@@ -9,6 +9,9 @@
 //       pixels; every --in rectangle (window coordinates) lies wholly in the
 //       shape and every --out one wholly outside. Prints each broken rule
 //       and exits 1, or exits 0 when all hold.
+//   xwincheck background RRGGBB   paints the root that colour in a pixmap that
+//       outlives the call, named in _XROOTPMAP_ID: a compositor paints the
+//       desktop from that pixmap, not from the root's own background colour.
 // WINDOW is a decimal or 0x hexadecimal id (as xdotool and xwininfo print).
 // Exit status 2: bad arguments or no X connection.
 #include <xcb/shape.h>
@@ -174,12 +177,41 @@ int compare(const Session &s, xcb_window_t window, int argc, char **argv)
     return broken ? 1 : 0;
 }
 
+xcb_atom_t internAtom(const Session &s, const char *name)
+{
+    auto reply = own(xcb_intern_atom_reply(s.c, xcb_intern_atom(s.c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+int paintBackground(const Session &s, std::uint32_t rgb)
+{
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(s.c)).data;
+    if (screen->root_depth != 24)
+        return std::fprintf(stderr, "the root is not 24 bit deep\n"), 2;
+    const xcb_pixmap_t pixmap = xcb_generate_id(s.c);
+    xcb_create_pixmap(s.c, screen->root_depth, pixmap, s.root, screen->width_in_pixels, screen->height_in_pixels);
+    const xcb_gcontext_t gc = xcb_generate_id(s.c);
+    xcb_create_gc(s.c, gc, pixmap, XCB_GC_FOREGROUND, &rgb);  // TrueColor 24 bit: the pixel is RRGGBB
+    const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+    xcb_poly_fill_rectangle(s.c, pixmap, gc, 1, &all);
+    xcb_free_gc(s.c, gc);
+    xcb_change_window_attributes(s.c, s.root, XCB_CW_BACK_PIXMAP, &pixmap);
+    for (const char *name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
+        xcb_change_property(s.c, XCB_PROP_MODE_REPLACE, s.root, internAtom(s, name), XCB_ATOM_PIXMAP, 32, 1, &pixmap);
+    xcb_delete_property(s.c, s.root, internAtom(s, "_XSETROOT_ID"));
+    xcb_clear_area(s.c, 0, s.root, 0, 0, 0, 0);
+    xcb_set_close_down_mode(s.c, XCB_CLOSE_DOWN_RETAIN_PERMANENT);  // the pixmap stays after we leave
+    // A round trip: xcb_disconnect drops what is not yet sent.
+    std::free(xcb_get_input_focus_reply(s.c, xcb_get_input_focus(s.c), nullptr));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 3)
-        return std::fprintf(stderr, "usage: xwincheck shape|pixel|compare ...\n"), 2;
+        return std::fprintf(stderr, "usage: xwincheck shape|pixel|compare|background ...\n"), 2;
     Session s;
     s.c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(s.c))
@@ -191,6 +223,8 @@ int main(int argc, char **argv)
         const Rect point{std::atoi(argv[2]), std::atoi(argv[3]), 1, 1};
         const long pixel = screenPixels(s, point)[0];
         status = pixel < 0 ? 1 : (std::printf("%06lx\n", pixel), 0);
+    } else if (command == "background") {
+        status = paintBackground(s, std::uint32_t(std::strtoul(argv[2], nullptr, 16)));
     } else {
         const auto window = xcb_window_t(std::strtoul(argv[2], nullptr, 0));
         if (command == "shape") {
