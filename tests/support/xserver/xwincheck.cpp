@@ -3,12 +3,15 @@
 //   xwincheck shape WINDOW        the bounding shape, one "x y w h" per line
 //   xwincheck pixel X Y           the screen's colour at X, Y as RRGGBB
 //   xwincheck compare WINDOW [--background RRGGBB] [--in x,y,w,h]... [--out x,y,w,h]...
+//                            [--around N]
 //       Checks the shape against the screen: a pixel of the window is in the
 //       bounding shape exactly when the screen there is not the background;
 //       no pixel in the shape is pure black; the input shape covers the same
 //       pixels; every --in rectangle (window coordinates) lies wholly in the
-//       shape and every --out one wholly outside. Prints each broken rule
-//       and exits 1, or exits 0 when all hold.
+//       shape and every --out one wholly outside; with --around, the screen
+//       shows the background on every pixel up to N outside the window (where
+//       a compositor would draw a shadow). Prints each broken rule and exits
+//       1, or exits 0 when all hold.
 //   xwincheck background RRGGBB   paints the root that colour in a pixmap that
 //       outlives the call, named in _XROOTPMAP_ID: a compositor paints the
 //       desktop from that pixmap, not from the root's own background colour.
@@ -114,6 +117,7 @@ std::vector<long> screenPixels(const Session &s, const Rect &place)
 int compare(const Session &s, xcb_window_t window, int argc, char **argv)
 {
     long background = 0x808080;
+    int around = 0;
     std::vector<Rect> wantIn, wantOut;
     for (int i = 0; i + 1 < argc; i += 2) {
         Rect r{};
@@ -123,6 +127,8 @@ int compare(const Session &s, xcb_window_t window, int argc, char **argv)
             wantIn.push_back(r);
         else if (!std::strcmp(argv[i], "--out") && parseRect(argv[i + 1], r))
             wantOut.push_back(r);
+        else if (!std::strcmp(argv[i], "--around") && (around = std::atoi(argv[i + 1])) > 0)
+            continue;
         else
             return std::fprintf(stderr, "bad option %s\n", argv[i]), 2;
     }
@@ -163,6 +169,19 @@ int compare(const Session &s, xcb_window_t window, int argc, char **argv)
     check(blackShown == 0, "black pixels left in the shape", blackShown);
     check(inputDiffers == 0, "shape pixels that take no input", inputDiffers);
     check(shown > 0, "the shape is empty", shown);
+    if (around > 0) {
+        const Rect ring{place.x - around, place.y - around, place.w + 2 * around, place.h + 2 * around};
+        const std::vector<long> outside = screenPixels(s, ring);
+        long changed = 0;
+        for (int y = 0; y < ring.h; ++y)
+            for (int x = 0; x < ring.w; ++x) {
+                const bool inWindow = x >= around && x < around + place.w && y >= around && y < around + place.h;
+                const long pixel = outside[std::size_t(y) * ring.w + x];
+                if (!inWindow && pixel >= 0 && pixel != background && changed++ < 5)
+                    std::printf("pixel %d,%d outside the window shows %06lx\n", x - around, y - around, pixel);
+            }
+        check(changed == 0, "pixels around the window that are not the background", changed);
+    }
     for (const Rect &r : wantIn)
         for (int y = r.y; y < r.y + r.h; ++y)
             for (int x = r.x; x < r.x + r.w; ++x)
