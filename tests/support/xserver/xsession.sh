@@ -13,8 +13,8 @@
 #         xfwm4-compositing  xfwm4 with its compositor on (shadows as it ships them)
 #         openbox-picom  openbox under picom with picom's sample configuration
 #                        (shadows, fading, inactive opacity)
-#       --no-wm (or --wm none) starts none. Returns 77 when the window manager
-#       is not installed. --grey paints the root window #808080 (a colour the tested
+#       --no-wm (or --wm none) starts none. Exits 77 (skipped) when the
+#       window manager is not installed. --grey paints the root window #808080 (a colour the tested
 #       windows do not use, so cut-out pixels are easy to tell). --size sets
 #       the screen (default 1024x768, 24 bit). Sets XS_DIR (a temporary folder
 #       removed at stop) and installs an EXIT trap that calls xs_stop; a script
@@ -218,7 +218,7 @@ _xs_start_wm() {
             xs_wait_for 10 _xs_has_bus_name org.xfce.Xfconf || xs_fail "xfconfd が起動しません"
             local compositor=off
             [ "$1" = xfwm4-compositing ] && compositor=on
-            _xs_daemon wm.log xfwm4 --compositor=$compositor --vblank=${XS_XFWM4_VBLANK:-off} --sm-client-disable ;;
+            _xs_daemon wm.log xfwm4 --compositor=$compositor --vblank=off --sm-client-disable ;;
     esac
     xs_wait_for 15 _xs_wm_ready || xs_fail "$1 が起動しません: $(cat "$XS_DIR/wm.log")"
     if [ "$1" = openbox-picom ]; then
