@@ -57,7 +57,9 @@ void updateColorKeyShape(HWND hwnd, const QRegion& changed);
 bool drawsPicture(HWND hwnd);
 
 // Marks the created, unmapped window as no taskbar and no pager entry
-// (_NET_WM_STATE_SKIP_TASKBAR, _SKIP_PAGER). Does nothing off X11.
+// (_NET_WM_STATE_SKIP_TASKBAR, _SKIP_PAGER), and as on every workspace, since
+// nothing would lead back to it from another one (_NET_WM_DESKTOP 0xFFFFFFFF,
+// _NET_WM_STATE_STICKY). Does nothing off X11.
 void setSkipTaskbar(HWND hwnd);
 
 // Where the top-level window really is: its top-left corner on the screen, in

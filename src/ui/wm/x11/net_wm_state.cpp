@@ -2,8 +2,6 @@
 
 #include "connection.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -12,21 +10,6 @@
 namespace wm::x11 {
 
 namespace {
-
-// Atoms live as long as the server; one round trip per name and process.
-xcb_atom_t atom(xcb_connection_t *c, const QByteArray &name)
-{
-    static QHash<QByteArray, xcb_atom_t> cache;
-    if (const auto it = cache.constFind(name); it != cache.constEnd())
-        return *it;
-    const auto cookie = xcb_intern_atom(c, 0, quint16(name.size()), name.constData());
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(c, cookie, nullptr),
-                                                                        &std::free);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    if (value != xcb_atom_t(XCB_ATOM_NONE))
-        cache.insert(name, value);
-    return value;
-}
 
 std::vector<xcb_atom_t> readAtoms(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property)
 {
@@ -39,13 +22,6 @@ std::vector<xcb_atom_t> readAtoms(xcb_connection_t *c, xcb_window_t window, xcb_
         atoms.assign(data, data + xcb_get_property_value_length(reply.get()) / sizeof(xcb_atom_t));
     }
     return atoms;
-}
-
-xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window)
-{
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> reply(
-        xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
-    return reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 }  // namespace

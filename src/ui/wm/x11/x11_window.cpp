@@ -1,6 +1,7 @@
 #include "x11_window.h"
 
 #include "bounding_shape.h"
+#include "desktop_hints.h"
 #include "net_wm_state.h"
 #include "render_window.h"
 
@@ -34,6 +35,8 @@ X11Window::~X11Window() = default;
 
 void X11Window::keyChanged()
 {
+    keyed_ = true;
+    setCompositorHints(window_, true);
     shapeValid_ = false;
     rows_.clear();  // the canvas's shape is taken again with the new key
     mask_.keyChanged();
@@ -57,6 +60,9 @@ void X11Window::reshape(QRgb key, const QRegion &changed)
 
 void X11Window::dropColorKey(bool wasKeyed)
 {
+    if (keyed_)
+        setCompositorHints(window_, false);
+    keyed_ = false;
     leaveCanvas();
     mask_.dropColorKey(wasKeyed);
 }
@@ -73,10 +79,13 @@ void X11Window::keepAbove()
 void X11Window::skipTaskbar()
 {
     skipTaskbar_ = true;
-    if (!window_->isVisible())
+    if (!window_->isVisible()) {
         addStatesBeforeMap(window_, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
-    else
+        markAllDesktopsBeforeMap(window_);
+    } else {
         requestStates(window_, "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER");
+        requestAllDesktops(window_);
+    }
 }
 
 void X11Window::aboutToShow()
@@ -90,6 +99,16 @@ void X11Window::aboutToShow()
         states << "_NET_WM_STATE_ABOVE" << "_NET_WM_STATE_STAYS_ON_TOP";
     if (!states.isEmpty())
         addStatesBeforeMap(window_, states);
+    if (skipTaskbar_) {
+        markAllDesktopsBeforeMap(window_);
+        // openbox and xfwm4 read the property at the map; a manager that
+        // takes a mapped window to the current workspace hears it again.
+        allDesktopsAfterMap_ = true;
+        if (QWindow *handle = window_->windowHandle())
+            handle->installEventFilter(this);
+    }
+    if (keyed_)
+        setCompositorHints(window_, true);
     // Qt learns from the first exposure of each mapping that the window shows.
     if (canvas_)
         canvas_->setExposures(true);
@@ -97,6 +116,11 @@ void X11Window::aboutToShow()
 
 bool X11Window::eventFilter(QObject *watched, QEvent *event)
 {
+    if (allDesktopsAfterMap_ && event->type() == QEvent::Expose && watched == window_->windowHandle()
+        && window_->windowHandle()->isExposed()) {
+        allDesktopsAfterMap_ = false;
+        requestAllDesktops(window_);
+    }
     if (!canvas_ || (event->type() != QEvent::UpdateRequest && event->type() != QEvent::Expose))
         return false;
     if (watched != window_ && watched != window_->windowHandle())

@@ -3,7 +3,8 @@
 // xcb (bounding_shape.h) from the rows the colour key keeps, and Qt paints
 // nothing. A window no canvas fits (no native window yet, a scaled screen,
 // pixels other than 32-bit xRGB) keeps Qt's mask instead, as qtmask/ does.
-// _NET_WM_STATE is written on the created window, and again before each map.
+// _NET_WM_STATE is written on the created window, and again before each map;
+// a window off the taskbar is also on every workspace (desktop_hints.h).
 #pragma once
 
 #include "backend.h"
@@ -54,6 +55,8 @@ private:
     QImage scratch_;                  // reused render target, so a tick allocates nothing
     bool skipTaskbar_ = false;
     bool keepAbove_ = false;          // topmost asked for after the native window existed
+    bool keyed_ = false;              // colour-keyed: compositor hints set (desktop_hints.h)
+    bool allDesktopsAfterMap_ = false;  // every workspace is asked for again at the first exposure
 };
 
 }  // namespace wm::x11

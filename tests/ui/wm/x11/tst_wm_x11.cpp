@@ -186,6 +186,9 @@ private slots:
     void droppingTheKeyGivesTheWindowBackToQt();
     void keepAboveAndSkipTaskbarReachTheWindowManager_data();
     void keepAboveAndSkipTaskbarReachTheWindowManager();
+    void aWindowOffTheTaskbarIsOnEveryWorkspace_data();
+    void aWindowOffTheTaskbarIsOnEveryWorkspace();
+    void compositorHintsFollowTheColourKey();
 };
 
 void TestWmX11::initTestCase()
@@ -325,6 +328,95 @@ void TestWmX11::keepAboveAndSkipTaskbarReachTheWindowManager()
     QVERIFY(QTest::qWaitForWindowExposed(&strip.window));
     QTRY_VERIFY(hasState(strip.window, "_NET_WM_STATE_SKIP_TASKBAR"));
     QVERIFY(hasState(strip.window, "_NET_WM_STATE_ABOVE"));
+}
+
+// _NET_WM_DESKTOP and the like: format-32 values, read as atomsOf reads atoms.
+std::vector<quint32> cardinalsOf(xcb_window_t window, const char *property)
+{
+    const auto values = atomsOf(window, atom(property));
+    return {values.begin(), values.end()};
+}
+
+std::vector<quint32> cardinalsOf(const QWidget &window, const char *property)
+{
+    return cardinalsOf(xcb_window_t(window.winId()), property);
+}
+
+// Asks the window manager for workspace desktop and waits until it shows it.
+bool switchWorkspace(int desktop)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+    if (QProcess::execute("xdotool", {"set_desktop", QString::number(desktop)}) != 0)
+        return false;
+    return QTest::qWaitFor([&] { return cardinalsOf(root, "_NET_CURRENT_DESKTOP") == std::vector<quint32>{quint32(desktop)}; });
+}
+
+bool viewable(const QWidget &window)
+{
+    auto reply = own(xcb_get_window_attributes_reply(
+        connection(), xcb_get_window_attributes(connection(), xcb_window_t(window.winId())), nullptr));
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+void TestWmX11::aWindowOffTheTaskbarIsOnEveryWorkspace_data()
+{
+    keepAboveAndSkipTaskbarReachTheWindowManager_data();
+}
+
+// The strip stays on screen when the workspace changes, an ordinary window
+// does not; also after the strip was hidden and shown again.
+void TestWmX11::aWindowOffTheTaskbarIsOnEveryWorkspace()
+{
+    QFETCH(bool, createFirst);
+    const std::vector<quint32> everyDesktop{0xFFFFFFFF};
+    QWidget ordinary;
+    ordinary.setGeometry(400, 150, 100, 100);
+    ordinary.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ordinary));
+    Strip strip(createFirst);
+    strip.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip.window));
+    QTRY_COMPARE(cardinalsOf(strip.window, "_NET_WM_DESKTOP"), everyDesktop);
+    QCOMPARE(cardinalsOf(ordinary, "_NET_WM_DESKTOP"), std::vector<quint32>{0});
+
+    QVERIFY(switchWorkspace(1));
+    QTRY_VERIFY(!viewable(ordinary));
+    QVERIFY(viewable(strip.window));
+
+    strip.window.hide();
+    QTRY_VERIFY(!viewable(strip.window));
+    strip.window.show();
+    QTRY_VERIFY(viewable(strip.window));
+    QVERIFY(switchWorkspace(2));
+    QTest::qWait(100);
+    QVERIFY(viewable(strip.window));
+    QCOMPARE(cardinalsOf(strip.window, "_NET_WM_DESKTOP"), everyDesktop);
+    QVERIFY(switchWorkspace(0));
+    QTRY_VERIFY(viewable(ordinary));
+}
+
+// A colour-keyed window asks compositors for no shadow and full opacity;
+// dropping the key takes both back, and an alpha of the window's own is
+// left as Qt wrote it.
+void TestWmX11::compositorHintsFollowTheColourKey()
+{
+    const std::vector<quint32> noFrame{0, 0, 0, 0}, opaque{0xFFFFFFFF};
+    Strip strip;
+    QCOMPARE(cardinalsOf(strip.window, "_GTK_FRAME_EXTENTS"), noFrame);  // before the first map
+    QCOMPARE(cardinalsOf(strip.window, "_NET_WM_WINDOW_OPACITY"), opaque);
+    strip.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip.window));
+    QCOMPARE(cardinalsOf(strip.window, "_GTK_FRAME_EXTENTS"), noFrame);
+
+    wm::SetWindowLongW(&strip.window, wm::GWL_EXSTYLE, 0);
+    QVERIFY(cardinalsOf(strip.window, "_GTK_FRAME_EXTENTS").empty());
+    QVERIFY(cardinalsOf(strip.window, "_NET_WM_WINDOW_OPACITY").empty());
+
+    wm::SetWindowLongW(&strip.window, wm::GWL_EXSTYLE, wm::WS_EX_LAYERED);
+    wm::SetLayeredWindowAttributes(&strip.window, 0, 128, wm::LWA_COLORKEY | wm::LWA_ALPHA);
+    QCOMPARE(cardinalsOf(strip.window, "_GTK_FRAME_EXTENTS"), noFrame);
+    QTRY_COMPARE(cardinalsOf(strip.window, "_NET_WM_WINDOW_OPACITY").size(), std::size_t(1));
+    QVERIFY(cardinalsOf(strip.window, "_NET_WM_WINDOW_OPACITY").front() < 0x90000000u);
 }
 
 QTEST_MAIN(TestWmX11)
