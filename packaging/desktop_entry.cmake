@@ -1,7 +1,7 @@
 # velkaro_write_desktop_entry(TEMPLATE OUTPUT BINDIR): writes a desktop entry
 # whose Exec and TryExec name the launcher in BINDIR by its absolute path, so a
 # prefix that is not on PATH works too. Used at configure time (for the checks)
-# and at install time (where the real prefix is known, also under CPack).
+# and at install time (where the real prefix is known).
 function(velkaro_write_desktop_entry template output bindir)
   set(launcher "${bindir}/velkaro-launch")
   # Exec quoting of the desktop entry rules: one double-quoted argument with

@@ -1,5 +1,5 @@
 # Install step: writes the two desktop entries for the prefix being installed
-# to (CPack installs with its own prefix) and installs them.
+# to and installs them.
 include("${VELKARO_PACKAGING_SOURCE_DIR}/desktop_entry.cmake")
 
 if(IS_ABSOLUTE "${VELKARO_INSTALL_BINDIR}")
@@ -16,5 +16,7 @@ velkaro_write_desktop_entry("${VELKARO_PACKAGING_SOURCE_DIR}/org.velkaro.Velkaro
 
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${VELKARO_INSTALL_DATADIR}/applications"
      TYPE FILE FILES "${staging}/applications/org.velkaro.Velkaro.desktop")
-file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${VELKARO_INSTALL_DOCDIR}/examples/autostart"
+# The autostart entry is for the user to copy into ~/.config/autostart; it is
+# installed with the program's data, where minimal systems do not strip it.
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${VELKARO_INSTALL_DATADIR}/velkaro/autostart"
      TYPE FILE FILES "${staging}/autostart/org.velkaro.Velkaro.desktop")

@@ -123,7 +123,7 @@ void BM_ShapeUpdate(benchmark::State &state)
     int height = 0;
     for (auto _ : state) {
         height = (height + 1370) % 9990;
-        strip.setSendBar({10000 - height, height});
+        strip.setBar(meter::Way::Send, {10000 - height, height});
         wm::updateColorKeyShape(&strip);
         syncWithServer();
     }

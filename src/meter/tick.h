@@ -45,6 +45,11 @@ enum class TickStep {
     SendPrevious,
 };
 
+// The two ways a tick measures; each has its unit, counter, value, bar and
+// previous count.
+enum class Way { Receive, Send };
+inline constexpr std::array<Way, 2> kWays{Way::Receive, Way::Send};
+
 struct TickResult {
     // Steps 1 to completedSteps ran; a stop skips all later ones.
     int completedSteps = 0;
@@ -65,6 +70,23 @@ struct TickResult {
     bool interfaceGone = false;
 
     bool ran(TickStep step) const { return completedSteps >= static_cast<int>(step); }
+
+    // One way's outputs and the steps that wrote them.
+    struct WayResult {
+        const QString& valueText;
+        const Bar& bar;
+        double prevBytes;
+        TickStep textStep;
+        TickStep barStep;
+        TickStep previousStep;
+    };
+    WayResult way(Way w) const
+    {
+        if (w == Way::Receive)
+            return {getValue, shape1, prevGetBytes, TickStep::ReceiveText, TickStep::ReceiveBar,
+                    TickStep::ReceivePrevious};
+        return {sendValue, shape2, prevSendBytes, TickStep::SendText, TickStep::SendBar, TickStep::SendPrevious};
+    }
 };
 
 class Tick {
@@ -78,8 +100,6 @@ public:
     TickResult run(const std::vector<netstat::MIB_IFROW>& ifRows,
                    const std::vector<netstat::IP_ADAPTER_INFO>& adaptInfo, const LiveSettings& live,
                    double prevGetBytes, double prevSendBytes);
-
-    const QLocale& locale() const { return locale_; }
 
 private:
     netstat::IpHelper& ipHelper_;

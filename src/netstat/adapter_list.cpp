@@ -11,47 +11,6 @@
 
 namespace netstat {
 
-void AdapterListModel::clearEntries()
-{
-    entries.clear();
-    selected = -1;
-}
-
-void AdapterListModel::appendEntry(const QString& text) { entries.append(text); }
-
-void AdapterListModel::selectEntry(int index)
-{
-    if (index < 0 || index >= entries.size())
-        throw Failure(Failure::Kind::InvalidArgument, "no such list entry");
-    selected = index;
-}
-
-QString AdapterListModel::currentText() const
-{
-    return selected >= 0 && selected < entries.size() ? entries.at(selected) : QString();
-}
-
-void AdapterListModel::setDetailText(int box, const QString& text)
-{
-    details.at(static_cast<std::size_t>(box)) = text;
-}
-
-void AdapterListModel::showError(const QString& message) { messages.append(message); }
-
-QString adapterErrorMessage(std::uint32_t answer)
-{
-    switch (answer) {
-    case ERROR_NOT_SUPPORTED:
-        return QStringLiteral(u"このバージョンのOSでこの機能はサポートされていません");
-    case ERROR_INVALID_PARAMETER:
-        return QStringLiteral(u"出力バッファへのアクセスが許可されていないか、パラメータが不正です");
-    case ERROR_NO_DATA:
-        return QStringLiteral(u"このコンピュータにはアダプタ情報が存在しません");
-    default:
-        return {};
-    }
-}
-
 namespace {
 
 // Follows the Next offsets from the first record, checking each one before
@@ -87,9 +46,8 @@ void GetAdaptInfo(IpHelper& ipHelper, std::vector<IP_ADAPTER_INFO>& adaptInfo,
 
     const std::uint32_t first = ipHelper.GetAdaptersInfo(buffer.data(), size);
     if (first != ERROR_BUFFER_OVERFLOW) {
-        const QString message = adapterErrorMessage(first);
-        if (!message.isEmpty())
-            view.showError(message);
+        if (first == ERROR_NOT_SUPPORTED || first == ERROR_INVALID_PARAMETER || first == ERROR_NO_DATA)
+            view.reportRefusal(first);
         return;
     }
 

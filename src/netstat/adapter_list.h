@@ -6,18 +6,17 @@
 #include "records.h"
 
 #include <QString>
-#include <QStringList>
 
-#include <array>
+#include <cstdint>
 #include <vector>
 
 namespace netstat {
 
 inline constexpr int kDetailBoxes = 9;
 
-// What GetAdaptInfo writes besides the records: the adapter list (cboIfName),
-// the nine detail boxes (Text1(0) to Text1(8)) and its three error messages.
-// The window layer binds this to its widgets; AdapterListModel keeps it in memory.
+// What GetAdaptInfo writes besides the records: the adapter list (cboIfName)
+// and the nine detail boxes (Text1(0) to Text1(8)); and where it tells of a
+// refused query, which the window layer turns into its message box.
 class AdapterListView {
 public:
     virtual ~AdapterListView() = default;
@@ -27,27 +26,11 @@ public:
     // The selected entry's text, or the empty text when nothing is selected.
     virtual QString currentText() const = 0;
     virtual void setDetailText(int box, const QString& text) = 0;
-    // A modal error message; returns when the user has closed it.
-    virtual void showError(const QString& message) = 0;
+    // The first call answered ERROR_NOT_SUPPORTED, ERROR_INVALID_PARAMETER or
+    // ERROR_NO_DATA (no other answer comes here); the list is already empty.
+    // The load ends when this returns: a modal message returns once closed.
+    virtual void reportRefusal(std::uint32_t answer) = 0;
 };
-
-class AdapterListModel : public AdapterListView {
-public:
-    void clearEntries() override;
-    void appendEntry(const QString& text) override;
-    void selectEntry(int index) override;
-    QString currentText() const override;
-    void setDetailText(int box, const QString& text) override;
-    void showError(const QString& message) override;
-
-    QStringList entries;
-    int selected = -1;
-    std::array<QString, kDetailBoxes> details;
-    QStringList messages;
-};
-
-// The three messages of a refused first call.
-QString adapterErrorMessage(std::uint32_t answer);
 
 // The chain walk's limit: record and list indices are 16-bit signed counters.
 inline constexpr int kMaxAdapterIndex = 32767;
@@ -55,7 +38,7 @@ inline constexpr int kMaxAdapterIndex = 32767;
 // Loads the adapter chain into adaptInfo, lists every record's Description in
 // the view, selects entry 0 and sets ifName to it. Refusals of the platform end
 // the load early: adaptInfo holds one zero record, the list is empty, ifName is
-// unchanged, and answers 50, 87 and 232 of the first call show their message.
+// unchanged, and answers 50, 87 and 232 of the first call go to reportRefusal.
 // Throws Failure when the result buffer is shorter than a record, when a link
 // leaves the buffer, leaves no room for a record or loops back (OutOfBounds),
 // or when the chain passes the 16-bit index (Overflow); records and entries

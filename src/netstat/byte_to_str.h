@@ -13,7 +13,8 @@ namespace netstat {
 // Converts the whole field from the code page and returns the characters
 // before the first NUL. A field without any NUL gives its whole converted text,
 // so one odd record cannot stop every caller. Throws Failure(Conversion) only
-// when the code page itself is unknown.
+// when iconv cannot convert from the code page (decodeCodePage's nullopt),
+// which for the system's code page happens only when no descriptor can be had.
 QString ByteToStr(const char* field, std::size_t size, const std::string& codePage);
 QString ByteToStr(const char* field, std::size_t size);
 

@@ -1,6 +1,8 @@
 // The three adapter and interface queries, behind one interface.
 //
-// Implementations: linux/ (netlink) and the scripted stand-in the tests use.
+// Implementations: one per backend folder (linux/ on netlink, unsupported/ for
+// a system without the queries; make_ip_helper.h gives the one the build
+// chose), and the scripted stand-in the tests use.
 // Every operation answers with one of the codes of records.h and never throws.
 #pragma once
 

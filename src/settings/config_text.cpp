@@ -1,7 +1,8 @@
 #include "config_text.h"
 
-#include "ansi_text.h"
 #include "position_text.h"
+
+#include "netstat/code_page.h"
 
 #include <QStringView>
 
@@ -52,14 +53,27 @@ void applyLine(QStringView line, int lineNo, SettingsTarget& target)
         target.setWindowY(readPosition(value, lineNo));
 }
 
+QString codePageName() { return QString::fromStdString(netstat::systemCodePage()); }
+
 QByteArray encodeValue(const QString& value)
 {
-    std::optional<QByteArray> bytes = encodeAnsi(value);
+    std::optional<QByteArray> bytes = netstat::encodeCodePage(value, netstat::systemCodePage());
     if (!bytes)
-        throw SettingsError(QStringLiteral(u"「%1」は文字コード %2 で書けません")
-                                .arg(value, QString::fromLatin1(ansiCodePage()))
-                                .toStdString());
+        throw SettingsError(
+            QStringLiteral(u"「%1」は文字コード %2 で書けません").arg(value, codePageName()).toStdString());
     return *bytes;
+}
+
+// The file's text in the system's code page; a byte-order mark that an editor
+// may have written before the first line is dropped.
+QString decodeFile(QByteArrayView bytes)
+{
+    std::optional<QString> text = netstat::decodeCodePage(
+        bytes.data(), static_cast<std::size_t>(bytes.size()), netstat::systemCodePage());
+    if (!text)
+        throw SettingsError(
+            QStringLiteral(u"設定ファイルを文字コード %1 から読めません").arg(codePageName()).toStdString());
+    return *text;
 }
 
 QByteArray encodePosition(float twips)
@@ -76,7 +90,7 @@ bool isLineEnd(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'
 
 void applyConfigText(QByteArrayView bytes, SettingsTarget& target)
 {
-    const QString text = decodeAnsi(bytes);
+    const QString text = decodeFile(bytes);
     QStringView all(text);
     // Empty lines at the very end only end the file (an editor's final line
     // end, or one too many): they are the run of line ends there.

@@ -6,6 +6,25 @@
 
 namespace ui {
 
+namespace {
+
+// The message of a refused first adapter query; empty for any other answer.
+QString adapterErrorMessage(std::uint32_t answer)
+{
+    switch (answer) {
+    case netstat::ERROR_NOT_SUPPORTED:
+        return QStringLiteral(u"このバージョンのOSでこの機能はサポートされていません");
+    case netstat::ERROR_INVALID_PARAMETER:
+        return QStringLiteral(u"出力バッファへのアクセスが許可されていないか、パラメータが不正です");
+    case netstat::ERROR_NO_DATA:
+        return QStringLiteral(u"このコンピュータにはアダプタ情報が存在しません");
+    default:
+        return {};
+    }
+}
+
+}  // namespace
+
 AdapterListBinding::AdapterListBinding(ChoiceList& list,
                                        const std::array<QLineEdit*, netstat::kDetailBoxes>& boxes,
                                        QWidget* messageParent)
@@ -31,8 +50,11 @@ void AdapterListBinding::setDetailText(int box, const QString& text)
     boxes_.at(static_cast<std::size_t>(box))->setText(text);
 }
 
-void AdapterListBinding::showError(const QString& message)
+void AdapterListBinding::reportRefusal(std::uint32_t answer)
 {
+    const QString message = adapterErrorMessage(answer);
+    if (message.isEmpty())
+        return;
     // The dialog may still be hidden: the box stands on its own then.
     QWidget* parent = messageParent_ && messageParent_->isVisible() ? messageParent_ : nullptr;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Velkaro"), message, QMessageBox::Ok, parent);

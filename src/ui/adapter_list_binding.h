@@ -1,5 +1,6 @@
 // The adapter list load's view, bound to the dialog's real widgets: the list
-// cboIfName, the nine detail boxes and modal error boxes titled "Velkaro".
+// cboIfName, the nine detail boxes, and the three error boxes, modal and titled
+// "Velkaro", that tell of a refused adapter query.
 #pragma once
 
 #include "choice_list.h"
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 
 #include <array>
+#include <cstdint>
 
 namespace ui {
 
@@ -22,7 +24,8 @@ public:
     void selectEntry(int index) override;
     QString currentText() const override;
     void setDetailText(int box, const QString& text) override;
-    void showError(const QString& message) override;
+    // Shows the answer's message and returns when the user has closed it.
+    void reportRefusal(std::uint32_t answer) override;
 
 private:
     ChoiceList& list_;

@@ -134,10 +134,10 @@ void fIfTable::cancel()
 
 void fIfTable::refresh()
 {
-    form1_->setReceiveValue(QString());
-    setSizedText(getValue, QString());
-    form1_->setSendValue(QString());
-    setSizedText(sendValue, QString());
+    for (const meter::Way way : meter::kWays) {
+        form1_->setValue(way, QString());
+        setSizedText(valueLabel(way), QString());
+    }
     form1_->contentChanged();
     GetAdaptInfo();
     GetIfTableInfo();
@@ -164,22 +164,17 @@ void fIfTable::applyTick(const meter::TickResult& r)
         getLabel->setText(r.getLabel);
         sendLabel->setText(r.sendLabel);
     }
-    if (r.ran(TickStep::ReceiveText)) {
-        form1_->setReceiveValue(r.getValue);
-        setSizedText(getValue, r.getValue);
+    for (const meter::Way way : meter::kWays) {
+        const meter::TickResult::WayResult w = r.way(way);
+        if (r.ran(w.textStep)) {
+            form1_->setValue(way, w.valueText);
+            setSizedText(valueLabel(way), w.valueText);
+        }
+        if (r.ran(w.barStep))
+            form1_->setBar(way, w.bar);
+        if (r.ran(w.previousStep))
+            (way == meter::Way::Receive ? state_.prevGetBytes : state_.prevSendBytes) = w.prevBytes;
     }
-    if (r.ran(TickStep::ReceiveBar))
-        form1_->setReceiveBar(r.shape1);
-    if (r.ran(TickStep::ReceivePrevious))
-        state_.prevGetBytes = r.prevGetBytes;
-    if (r.ran(TickStep::SendText)) {
-        form1_->setSendValue(r.sendValue);
-        setSizedText(sendValue, r.sendValue);
-    }
-    if (r.ran(TickStep::SendBar))
-        form1_->setSendBar(r.shape2);
-    if (r.ran(TickStep::SendPrevious))
-        state_.prevSendBytes = r.prevSendBytes;
     // Shape before repaint: the strip's X shape must never lag its content.
     form1_->contentChanged();
 }

@@ -105,6 +105,7 @@ private:
     void GetIfTableInfo();
     void applyTick(const meter::TickResult& result);
     void setCaptionSized(QLabel* label, const QString& text);
+    QLabel* valueLabel(meter::Way way) const { return way == meter::Way::Receive ? getValue : sendValue; }
 
     netstat::IpHelper& ipHelper_;
     AppState& state_;

@@ -1,10 +1,10 @@
 // The dialog's controls, placed as designed (twips converted at the boundary).
 #include "fiftable.h"
 
+#include "frame_box.h"
 #include "sized_label.h"
 #include "twips.h"
 
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,10 +69,10 @@ const DetailRow kDetailRows[netstat::kDetailBoxes] = {
 
 void fIfTable::buildControls()
 {
-    Frame2 = new QGroupBox(QStringLiteral(u"アダプタ情報"), this);
+    Frame2 = new FrameBox(QStringLiteral(u"アダプタ情報"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     Frame2->setGeometry(twipsRect(240, 240, 6495, 4095));
-    Frame1 = new QGroupBox(QStringLiteral(u"通信監視 / グラフ表示設定"), this);
+    Frame1 = new FrameBox(QStringLiteral(u"通信監視 / グラフ表示設定"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(twipsRect(240, 4560, 6495, 1215));
     buildFrame2();

@@ -7,7 +7,6 @@
 #include "twips.h"
 #include "glyph_label.h"
 #include "window_manager.h"
-#include "window_position.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -19,6 +18,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 
 #include <exception>
 
@@ -200,9 +200,26 @@ void Form1::setWindowY(float twips)
     moveToTwips(float(positionTwips().x()), twips);
 }
 
-void Form1::moveToTwips(float left, float top) { move(twipsToPixels(left), twipsToPixels(top)); }
+void Form1::placeAt(const QPointF& twips)
+{
+    ensureLoaded();
+    moveToTwips(float(twips.x()), float(twips.y()));
+}
 
-QPointF Form1::positionTwips() const { return pointToTwips(realWindowPosition(*this)); }
+void Form1::moveToTwips(float left, float top)
+{
+    const QPoint place(twipsToPixels(left), twipsToPixels(top));
+    move(place);
+    // The window is created before start-up places it, and Qt passes a move on
+    // to a created window only when the place changes: asked for 0, 0, where
+    // it was created, it would still let the window manager choose. Telling
+    // the window itself marks the place as requested for its first showing.
+    if (!isVisible())
+        if (QWindow* window = windowHandle())
+            window->setPosition(place);
+}
+
+QPointF Form1::positionTwips() const { return pointToTwips(wm::windowPosition(*this)); }
 
 void Form1::setLabelText(QLabel* label, const QString& text)
 {
@@ -216,30 +233,22 @@ void Form1::setLabelText(QLabel* label, const QString& text)
 
 void Form1::setGetUnitLabel(const QString& unit) { setLabelText(getLabelUnit, unit); }
 void Form1::setSendUnitLabel(const QString& unit) { setLabelText(sendLabelUnit, unit); }
-void Form1::setReceiveValue(const QString& text) { setLabelText(Label1, text); }
-void Form1::setSendValue(const QString& text) { setLabelText(Label2, text); }
-
-void Form1::setReceiveBar(const meter::Bar& bar)
+void Form1::setValue(meter::Way way, const QString& text)
 {
-    ensureLoaded();
-    if (bar == shape1Twips_)
-        return;
-    shape1Twips_ = bar;
-    const QRect before = Shape1->geometry();
-    placeBar(Shape1, kReceiveBarLeft, bar);
-    dirty_ += QRegion(before) ^ QRegion(Shape1->geometry());
-    contentDirty_ = true;
+    setLabelText(way == meter::Way::Receive ? Label1 : Label2, text);
 }
 
-void Form1::setSendBar(const meter::Bar& bar)
+void Form1::setBar(meter::Way way, const meter::Bar& bar)
 {
     ensureLoaded();
-    if (bar == shape2Twips_)
+    meter::Bar& kept = barTwips_[index(way)];
+    if (bar == kept)
         return;
-    shape2Twips_ = bar;
-    const QRect before = Shape2->geometry();
-    placeBar(Shape2, kSendBarLeft, bar);
-    dirty_ += QRegion(before) ^ QRegion(Shape2->geometry());
+    kept = bar;
+    QWidget* shape = way == meter::Way::Receive ? Shape1 : Shape2;
+    const QRect before = shape->geometry();
+    placeBar(shape, way == meter::Way::Receive ? kReceiveBarLeft : kSendBarLeft, bar);
+    dirty_ += QRegion(before) ^ QRegion(shape->geometry());
     contentDirty_ = true;
 }
 
@@ -341,6 +350,8 @@ void Form1::versionCommand()
 {
     if (!form2_)
         form2_ = new Form2;
+    // A window manager may let the user minimise it despite its hints.
+    form2_->setWindowState(form2_->windowState() & ~Qt::WindowMinimized);
     form2_->show();
     form2_->raise();
     form2_->activateWindow();
@@ -351,8 +362,9 @@ void Form1::exitCommand()
     try {
         FileSave();
     } catch (const settings::SettingsError&) {
+        // Japanese has no spaces to wrap at: the lines end where a reader pauses.
         QMessageBox::critical(nullptr, QStringLiteral("Velkaro"),
-                              QStringLiteral(u"設定ファイル config.ini を保存できませんでした。"
+                              QStringLiteral(u"設定ファイル config.ini を保存できませんでした。\n"
                                              u"今回の単位と位置は保存されずに終了します。"));
     }
     endProgram_(0);

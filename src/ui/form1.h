@@ -9,12 +9,14 @@
 
 #include "app_state.h"
 #include "meter/display.h"
+#include "meter/tick.h"
 #include "settings/config_file.h"
 
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class QAction;
@@ -54,14 +56,20 @@ public:
 
     // The window's real top-left corner in twips of the screen.
     QPointF positionTwips() const;
+    // Loads the window and asks for its top-left corner at twips of the screen
+    // as a place the user chose, so that the window manager keeps it (0, 0 too).
+    void placeAt(const QPointF& twips);
+    // True once a place was asked for (settings file, default place, drag);
+    // false while the window manager is left to place the window.
+    bool hasRequestedPlace() const { return testAttribute(Qt::WA_Moved); }
     void setGetUnitLabel(const QString& unit);
     void setSendUnitLabel(const QString& unit);
-    void setReceiveValue(const QString& text);  // Label1
-    void setSendValue(const QString& text);     // Label2
-    void setReceiveBar(const meter::Bar& bar);  // Shape1
-    void setSendBar(const meter::Bar& bar);     // Shape2
-    meter::Bar receiveBar() const { return shape1Twips_; }
-    meter::Bar sendBar() const { return shape2Twips_; }
+    // A way's value text (Label1 receive, Label2 send) and bar (Shape1, Shape2).
+    void setValue(meter::Way way, const QString& text);
+    void setBar(meter::Way way, const meter::Bar& bar);
+    meter::Bar bar(meter::Way way) const { return barTwips_[index(way)]; }
+    meter::Bar receiveBar() const { return bar(meter::Way::Receive); }
+    meter::Bar sendBar() const { return bar(meter::Way::Send); }
     // Brings the colour-key shape in step after a batch of the setters above;
     // does nothing when none of them changed anything.
     void contentChanged();
@@ -117,7 +125,7 @@ private:
     bool loaded_ = false;
     QRegion dirty_;  // what changed since the last shape update, pixels
     bool contentDirty_ = false;  // a setter changed what the strip shows since the last shape
-    meter::Bar shape1Twips_{9840, 150};
-    meter::Bar shape2Twips_{9840, 150};
+    static std::size_t index(meter::Way way) { return way == meter::Way::Receive ? 0 : 1; }
+    std::array<meter::Bar, 2> barTwips_{meter::Bar{9840, 150}, meter::Bar{9840, 150}};  // receive, send
     QPointer<Form2> form2_;
 };

@@ -1,8 +1,9 @@
 #include "form2.h"
 
+#include "frame_box.h"
 #include "twips.h"
+#include "velkaro_version.h"
 
-#include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -32,7 +33,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent)
     setWindowIcon(QIcon(QStringLiteral(":/icons/velkaro-32.png")));
     setFixedSize(twipsRect(0, 0, 5310, 1545).size());
 
-    Frame1 = new QGroupBox(QStringLiteral(u"ﾊﾞｰｼﾞｮﾝ情報"), this);
+    Frame1 = new ui::FrameBox(QStringLiteral(u"ﾊﾞｰｼﾞｮﾝ情報"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(twipsRect(240, 240, 4815, 1095));
 
@@ -65,7 +66,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent)
 
 void Form2::load()
 {
-    Label1->setText(QStringLiteral("Velkaro ver1.0"));
+    Label1->setText(QStringLiteral("Velkaro ver" VELKARO_VERSION_BOX));
     sizeToText(Label1, twipsRect(1320, 240, 3165, 225), true);
 }
 

@@ -3,10 +3,11 @@
 #include "fiftable.h"
 #include "instance_lock.h"
 #include "platform_setup.h"
+#include "velkaro_version.h"
 #include "wm/x11/instance_selection.h"
 #include "wm/x11/x_display.h"
 
-#include "netstat/linux/linux_ip_helper.h"
+#include "netstat/make_ip_helper.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,31 +30,31 @@ int main(int argc, char* argv[])
     const ui::PlatformChoice choice = ui::choosePlatform(qgetenv("QT_QPA_PLATFORM"));
     qputenv("QT_QPA_PLATFORM", choice.platform);
     const QByteArray display = qgetenv("DISPLAY");
-    if (choice.needsXDisplay && !ui::x11::xDisplayUsable(display)) {
+    if (choice.needsXDisplay && !wm::x11::xDisplayUsable(display)) {
         std::fputs(ui::noDisplayMessage(display, qgetenv("WAYLAND_DISPLAY")).constData(), stderr);
         return 1;
     }
     // One instance per user on one X server, whatever else the environment
     // holds: the server's selection decides. The lock file that start-up takes
     // stays behind it as a second line, and is the only one without X.
-    ui::x11::InstanceSelection selection;
+    wm::x11::InstanceSelection selection;
     if (choice.needsXDisplay &&
-        selection.acquire(display, ui::x11::InstanceSelection::nameForUser(::getuid())) ==
-            ui::x11::InstanceSelection::Outcome::HeldElsewhere)
+        selection.acquire(display, wm::x11::InstanceSelection::nameForUser(::getuid())) ==
+            wm::x11::InstanceSelection::Outcome::HeldElsewhere)
         return 0;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velkaro"));
-    QApplication::setApplicationVersion(QStringLiteral("1.00"));
+    QApplication::setApplicationVersion(QStringLiteral(VELKARO_VERSION_RECORD));
     QApplication::setDesktopFileName(QStringLiteral("org.velkaro.Velkaro"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velkaro-32.png")));
     // The strip is a tool window: hiding the dialog must never end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     ui::installFontSubstitutes();
 
-    netstat::linux_impl::LinuxIpHelper ipHelper;
+    const std::unique_ptr<netstat::IpHelper> ipHelper = netstat::makeIpHelper();
     AppState state;
-    fIfTable dialog(ipHelper, state, {QDir::currentPath(), ui::InstanceLock::defaultPath()});
+    fIfTable dialog(*ipHelper, state, {QDir::currentPath(), ui::InstanceLock::defaultPath()});
     if (dialog.Load() == fIfTable::Startup::OtherInstance)
         return 0;
     return app.exec();

@@ -4,10 +4,9 @@
 
 #include "form1.h"
 #include "startup_services.h"
+#include "strip_placement.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 
 #include <exception>
 
@@ -15,24 +14,42 @@ using namespace ui;
 
 namespace {
 
-QRect primaryScreenGeometry()
+// The default place stands on the primary screen's work area, so that a
+// panel at the bottom does not cover the caption tiles and the corner.
+void placeMeterByDefault(Form1& meter) { meter.placeAt(defaultMeterPosition(primaryWorkArea())); }
+
+// Shows the strip, first moving it back within reach when the place it was
+// given is not (a monitor gone, a smaller screen, a hand-edited file). Only
+// the window moves: the file keeps its value until the user applies or exits,
+// and that save writes where the strip then stands. A window left to the
+// window manager's placement is not touched.
+void showMeterWithinReach(Form1& meter)
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect();
+    if (meter.hasRequestedPlace()) {
+        const QPoint place = meter.positionTwips().toPoint();
+        const QPoint reachable = placeWithinReach(place, screenWorkAreasTwips());
+        if (reachable != place)
+            meter.placeAt(reachable);
+    }
+    meter.showMeter();
 }
 
-// Why the dialog opened by itself, and what the user can do about it.
+// Why the dialog opened by itself, and what the user can do about it. Lines
+// end where a reader pauses: Japanese has no spaces for the box to wrap at.
 QString earlyStopNotice(int step)
 {
     switch (step) {
     case 3:
         return QStringLiteral(u"設定ファイル config.ini を読み込めませんでした。\n"
-                              u"受信と送信の単位を選んで「設定」を押すと、ファイルを書き直します。");
+                              u"受信と送信の単位を選んで「設定」を押すと、\n"
+                              u"ファイルを書き直します。");
     case 5:
-        return QStringLiteral(u"設定ファイル config.ini の単位が B、KB、MB のどれでもありません。\n"
+        return QStringLiteral(u"設定ファイル config.ini の単位が\n"
+                              u"B、KB、MB のどれでもありません。\n"
                               u"受信と送信の単位を選んで「設定」を押してください。");
     default:
-        return QStringLiteral(u"アダプタ情報を読み込めませんでした。「更新」を押すと読み込み直します。");
+        return QStringLiteral(u"アダプタ情報を読み込めませんでした。\n"
+                              u"「更新」を押すと読み込み直します。");
     }
 }
 
@@ -65,9 +82,7 @@ void fIfTable::runStartupSteps(int& step)
         step = 4;
         state_.getUnit = QStringLiteral("KB");
         state_.sendUnit = QStringLiteral("KB");
-        const QPointF place = defaultMeterPosition(primaryScreenGeometry());
-        form1_->setWindowX(float(place.x()));
-        form1_->setWindowY(float(place.y()));
+        placeMeterByDefault(*form1_);
     }
     step = 5;
     Combo1->setText(state_.getUnit);
@@ -79,7 +94,7 @@ void fIfTable::runStartupSteps(int& step)
     step = 8;
     hide();
     step = 9;
-    form1_->showMeter();
+    showMeterWithinReach(*form1_);
 }
 
 // Left as the sequence stands, the program would run with no window and no way
@@ -97,12 +112,9 @@ void fIfTable::recoverFromEarlyStop(int step)
             // The dialog shows what the load got; its refresh button tries again.
         }
     }
-    if (!form1_->isLoaded()) {
-        const QPointF place = defaultMeterPosition(primaryScreenGeometry());
-        form1_->setWindowX(float(place.x()));
-        form1_->setWindowY(float(place.y()));
-    }
-    form1_->showMeter();
+    if (!form1_->isLoaded())
+        placeMeterByDefault(*form1_);
+    showMeterWithinReach(*form1_);
     show();
     raise();
     activateWindow();

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <sys/stat.h>
 
@@ -21,6 +23,28 @@ QPointF defaultMeterPosition(const QRect& screenPixels)
     const float right = pixelsToTwips(screenPixels.x() + screenPixels.width());
     const float bottom = pixelsToTwips(screenPixels.y() + screenPixels.height());
     return QPointF(right - 1050, bottom - kMeterHeightTwips - 375);
+}
+
+QRect primaryWorkArea()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QList<QRect> screenWorkAreasTwips()
+{
+    QList<QRect> areas;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect pixels = screen->availableGeometry();
+        const QRect twips(pixels.x() * kTwipsPerPixel, pixels.y() * kTwipsPerPixel, pixels.width() * kTwipsPerPixel,
+                          pixels.height() * kTwipsPerPixel);
+        if (screen == primary)
+            areas.prepend(twips);
+        else
+            areas.append(twips);
+    }
+    return areas;
 }
 
 }  // namespace ui

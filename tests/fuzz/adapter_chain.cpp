@@ -1,5 +1,6 @@
 // GetAdaptInfo's chain walk over arbitrary result buffers: every link is
 // checked before it is followed, and the list always matches the records.
+#include "adapter_list_model.h"
 #include "netstat/adapter_list.h"
 #include "netstat/failure.h"
 #include "netstat/ip_helper.h"
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     BufferIpHelper ipHelper(data, size);
     std::vector<netstat::IP_ADAPTER_INFO> adaptInfo;
-    netstat::AdapterListModel list;
+    testsupport::AdapterListModel list;
     QString ifName = QStringLiteral("before");
     bool failed = false;
     try {

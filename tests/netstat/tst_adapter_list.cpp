@@ -1,4 +1,5 @@
 // The adapter list load, against the scripted queries.
+#include "adapter_list_model.h"
 #include "netstat/adapter_list.h"
 #include "netstat/byte_to_str.h"
 #include "netstat/failure.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 
 using namespace netstat;
+using testsupport::AdapterListModel;
 using testsupport::ScriptedIpHelper;
 using testsupport::makeAdapter;
 
@@ -64,7 +66,7 @@ void AdapterListTest::chainOfThree()
     QCOMPARE(ifName, QStringLiteral("A"));
     for (const QString& d : model.details)
         QVERIFY(d.isEmpty());
-    QVERIFY(model.messages.isEmpty());
+    QVERIFY(model.refusals.empty());
     QCOMPARE(ip.adaptersSizesIn, (std::vector<std::uint32_t>{0, 3 * 640}));
 }
 
@@ -80,23 +82,23 @@ void AdapterListTest::sameDescriptionTwice()
     QCOMPARE(ByteToStr(adaptInfo[1].IpAddressList.IpAddress.String), QStringLiteral("192.0.2.2"));
 }
 
+// The three refusals are reported once each (the dialog shows their message,
+// tests/ui/tst_dialog); every other answer ends the load without a word.
 void AdapterListTest::firstAnswer_data()
 {
     QTest::addColumn<std::uint32_t>("answer");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("50") << ERROR_NOT_SUPPORTED
-                        << QString::fromUtf8("このバージョンのOSでこの機能はサポートされていません");
-    QTest::newRow("87") << ERROR_INVALID_PARAMETER
-                        << QString::fromUtf8("出力バッファへのアクセスが許可されていないか、パラメータが不正です");
-    QTest::newRow("232") << ERROR_NO_DATA << QString::fromUtf8("このコンピュータにはアダプタ情報が存在しません");
-    QTest::newRow("0") << NO_ERROR << QString();
-    QTest::newRow("unknown 31") << ERROR_GEN_FAILURE << QString();
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("50") << ERROR_NOT_SUPPORTED << true;
+    QTest::newRow("87") << ERROR_INVALID_PARAMETER << true;
+    QTest::newRow("232") << ERROR_NO_DATA << true;
+    QTest::newRow("0") << NO_ERROR << false;
+    QTest::newRow("unknown 31") << ERROR_GEN_FAILURE << false;
 }
 
 void AdapterListTest::firstAnswer()
 {
     QFETCH(std::uint32_t, answer);
-    QFETCH(QString, message);
+    QFETCH(bool, reported);
     ScriptedIpHelper ip;
     ip.adaptersAnswers = {{answer, 640, testsupport::adapterChainBytes({makeAdapter("A")})}};
     std::vector<IP_ADAPTER_INFO> adaptInfo(2);
@@ -104,7 +106,7 @@ void AdapterListTest::firstAnswer()
     QString ifName = "before";
     GetAdaptInfo(ip, adaptInfo, model, ifName);
     verifyEmptied(model, adaptInfo);
-    QCOMPARE(model.messages, message.isEmpty() ? QStringList{} : QStringList{message});
+    QCOMPARE(model.refusals, reported ? std::vector<std::uint32_t>{answer} : std::vector<std::uint32_t>{});
     QCOMPARE(ifName, QStringLiteral("before"));
     QCOMPARE(ip.adaptersSizesIn.size(), std::size_t{1});
 }
@@ -127,7 +129,7 @@ void AdapterListTest::secondCallRefused()
     QString ifName = "before";
     GetAdaptInfo(ip, adaptInfo, model, ifName);
     verifyEmptied(model, adaptInfo);
-    QVERIFY(model.messages.isEmpty());
+    QVERIFY(model.refusals.empty());
     QCOMPARE(ifName, QStringLiteral("before"));
     QCOMPARE(ip.unscriptedCalls, 0);  // no third call
 }

@@ -1,6 +1,7 @@
 // 100,000 ticks through the core, with the scripted queries serving wraps,
 // vanished interfaces, refreshes, adapter and unit changes: every tick's output
 // stays sound, and memory stays flat.
+#include "adapter_list_model.h"
 #include "meter/tick.h"
 #include "netstat/adapter_list.h"
 #include "netstat/if_table.h"
@@ -35,7 +36,7 @@ struct CoreMeter {
     void refresh()
     {
         network.scriptRefresh();
-        view.messages.clear();  // the error boxes a user would have closed
+        view.refusals.clear();  // the error boxes a user would have closed
         netstat::GetAdaptInfo(ip, adaptInfo, view, appliedIfName);
         netstat::GetIfTableInfo(ip, ifRows);
         live.ifName = view.currentText();
@@ -78,7 +79,7 @@ struct CoreMeter {
     Tick tick;
     std::vector<netstat::MIB_IFROW> ifRows;
     std::vector<netstat::IP_ADAPTER_INFO> adaptInfo;
-    netstat::AdapterListModel view;
+    testsupport::AdapterListModel view;
     LiveSettings live;
     QString appliedIfName, appliedGetUnit, appliedSendUnit;
     double prevGetBytes = 0;

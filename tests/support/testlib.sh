@@ -4,7 +4,7 @@
 #
 #   here                          reporting (tl_fail, tl_skip, tl_pass), waits, config.ini text
 #   netns/netns.sh                namespaces of the test's own and the veth link the program watches
-#   xserver/xsession.sh           a private X session: Xvfb on a drawn display, openbox, a session bus
+#   xserver/xsession.sh           a private X session: Xvfb on a drawn display, a window manager, a session bus
 #   ../e2e/e2e_common.sh          the real program started, watched, worked through its strip and menu
 #                                 (beside strip.py, which reads the strip off screenshots)
 #

@@ -41,6 +41,7 @@ private slots:
     void cancelAfterEmptyRefresh();
     void refreshReloadsAndEmpties();
     void refreshThatFailsKeepsWhatLoaded();
+    void adapterErrorIsModalBox_data();
     void adapterErrorIsModalBox();
     void userCloseOnlyHides();
     void programCloseGoesAhead();
@@ -198,12 +199,25 @@ void DialogTest::refreshThatFailsKeepsWhatLoaded()
     QVERIFY(d.getLabel->text().isEmpty());
 }
 
+void DialogTest::adapterErrorIsModalBox_data()
+{
+    QTest::addColumn<std::uint32_t>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("50") << netstat::ERROR_NOT_SUPPORTED
+                        << QStringLiteral(u"このバージョンのOSでこの機能はサポートされていません");
+    QTest::newRow("87") << netstat::ERROR_INVALID_PARAMETER
+                        << QStringLiteral(u"出力バッファへのアクセスが許可されていないか、パラメータが不正です");
+    QTest::newRow("232") << netstat::ERROR_NO_DATA << QStringLiteral(u"このコンピュータにはアダプタ情報が存在しません");
+}
+
 // The adapter list's refusals are told in a modal box; the load goes on after it.
 void DialogTest::adapterErrorIsModalBox()
 {
+    QFETCH(std::uint32_t, answer);
+    QFETCH(QString, message);
     auto rig = started();
     rig->meter().settingsCommand();
-    rig->ip.adaptersAnswers.push_back({netstat::ERROR_NO_DATA, 0, {}});
+    rig->ip.adaptersAnswers.push_back({answer, 0, {}});
     rig->ip.scriptIfTable({makeRow(2, "veth0")});
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -218,7 +232,7 @@ void DialogTest::adapterErrorIsModalBox()
     });
     rig->dialog->refresh();
     QCOMPARE(title, QStringLiteral("Velkaro"));
-    QCOMPARE(text, QStringLiteral(u"このコンピュータにはアダプタ情報が存在しません"));
+    QCOMPARE(text, message);
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(rig->dialog->cboIfName->count(), 0);
     QCOMPARE(rig->ip.ifTableSizesIn.size(), std::size_t{4});  // the table load ran after the box

@@ -64,6 +64,7 @@ private slots:
     void settingsCommand_data();
     void settingsCommand();
     void versionBoxLifecycle();
+    void versionCommandRestoresMinimisedBox();
     void exitSavesWithoutClosing();
     void exitEndsTheProcess_data();
     void exitEndsTheProcess();
@@ -329,6 +330,21 @@ void MeterWindowTest::versionBoxLifecycle()
     QCOMPARE(m.versionBox()->Label1->text(), QStringLiteral("Velkaro ver1.0"));
 }
 
+// A window manager may let the user minimise the box despite its hints.
+void MeterWindowTest::versionCommandRestoresMinimisedBox()
+{
+    auto rig = started();
+    Form1& m = rig->meter();
+    m.mnVersion->trigger();
+    QPointer<Form2> box = m.versionBox();
+    box->setWindowState(Qt::WindowMinimized);
+    QVERIFY(box->isMinimized());
+    m.mnVersion->trigger();
+    QCOMPARE(m.versionBox(), box.data());
+    QVERIFY(box->isVisible());
+    QVERIFY(!box->isMinimized());
+}
+
 void MeterWindowTest::exitSavesWithoutClosing()
 {
     auto rig = started();
@@ -374,6 +390,8 @@ void MeterWindowTest::exitEndsTheProcess()
     } else {
         QVERIFY2(out.contains(QStringLiteral(u"message=Velkaro|設定ファイル config.ini を保存できませんでした。")),
                  qPrintable(out));
+        // The lines end where the text says, not mid-word where the box ran out.
+        QVERIFY2(out.contains(QStringLiteral("wrapped=0")), qPrintable(out));
     }
 }
 
@@ -392,6 +410,8 @@ static int runExitChild(int argc, char** argv)
     QObject::connect(&answerMessage, &QTimer::timeout, &app, [] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             std::printf("message=%s|%s\n", qUtf8Printable(box->windowTitle()), qUtf8Printable(box->text()));
+            const auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            std::printf("wrapped=%d\n", text && text->wordWrap() ? 1 : 0);
             box->accept();
         }
     });

@@ -31,6 +31,8 @@ private slots:
     void stopsEarly_data();
     void stopsEarly();
     void stoppedEarlyUserMendsAndApplies();
+    void placeOutOfReachMended_data();
+    void placeOutOfReachMended();
     void secondInstance();
 };
 
@@ -127,6 +129,9 @@ void StartupTest::stopsEarly()
     // A notice says why, without blocking the dialog behind it.
     auto* notice = d.findChild<QMessageBox*>(QStringLiteral("startupNotice"));
     QVERIFY(notice && notice->isVisible());
+    // Its lines end where the text says, not mid-word where the box ran out.
+    const auto* text = notice->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(text && !text->wordWrap());
     QVERIFY(!notice->isModal());
     QCOMPARE(notice->windowTitle(), QStringLiteral("Velkaro"));
     QVERIFY(notice->text().contains(QStringLiteral("config.ini")));
@@ -144,6 +149,45 @@ void StartupTest::stoppedEarlyUserMendsAndApplies()
     QVERIFY(!d.isVisible());
     QVERIFY(rig.meter().isVisible());
     QCOMPARE(rig.readConfig(), QByteArray("sendUnit=B\r\ngetUnit=MB\r\nWindowX=1500\r\nWindowY=1500"));
+}
+
+void StartupTest::placeOutOfReachMended_data()
+{
+    // The screen is 1280 x 1024 pixels (see CMakeLists.txt); the strip 68 x 704.
+    QTest::addColumn<QByteArray>("place");  // the file's position lines
+    QTest::addColumn<QPointF>("shown");     // where the strip stands, twips
+    QTest::addColumn<bool>("runs");         // false: start-up stops early (no unit lines)
+    QTest::newRow("WindowX=300000") << QByteArray("WindowX=300000\r\nWindowY=0") << QPointF(1212 * 15, 0) << true;
+    QTest::newRow("below the screen")
+        << QByteArray("WindowX=1500\r\nWindowY=30000") << QPointF(1500, 320 * 15) << true;
+    QTest::newRow("far up and left") << QByteArray("WindowX=-300000\r\nWindowY=-300000") << QPointF(0, 0) << true;
+    QTest::newRow("0,0 stays") << QByteArray("WindowX=0\r\nWindowY=0") << QPointF(0, 0) << true;
+    QTest::newRow("rounds to pixel 0,0") << QByteArray("WindowX=7\r\nWindowY=-7") << QPointF(0, 0) << true;
+    QTest::newRow("stopped early: brought back all the same")
+        << QByteArray("WindowX=300000\r\nWindowY=0") << QPointF(1212 * 15, 0) << false;
+}
+
+// The strip comes back within reach, but only the window moves: the file
+// keeps its place until the user applies or exits, which saves where it stands.
+void StartupTest::placeOutOfReachMended()
+{
+    QFETCH(QByteArray, place);
+    QFETCH(QPointF, shown);
+    QFETCH(bool, runs);
+    UiRig rig;
+    const QByteArray file = (runs ? QByteArray("sendUnit=KB\r\ngetUnit=KB\r\n") : QByteArray()) + place;
+    rig.writeConfig(file);
+    QCOMPARE(rig.dialog->Load(), runs ? fIfTable::Startup::Running : fIfTable::Startup::StoppedEarly);
+    QVERIFY(rig.meter().isVisible());
+    QVERIFY(rig.meter().hasRequestedPlace());
+    QCOMPARE(rig.meter().positionTwips(), shown);
+    QCOMPARE(rig.readConfig(), file);
+    if (!runs)
+        return;
+    rig.meter().mnEnd->trigger();
+    QCOMPARE(rig.readConfig(), QByteArray("sendUnit=KB\r\ngetUnit=KB\r\nWindowX=%1\r\nWindowY=%2")
+                                   .replace("%1", QByteArray::number(shown.x()))
+                                   .replace("%2", QByteArray::number(shown.y())));
 }
 
 void StartupTest::secondInstance()

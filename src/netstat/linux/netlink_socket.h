@@ -27,14 +27,12 @@ using DatagramParser =
 
 class NetlinkSocket {
 public:
-    // Opens and binds a NETLINK_ROUTE socket. Never throws; isOpen() says
-    // whether it worked (it fails only where the kernel refuses the socket).
+    // Opens and binds a NETLINK_ROUTE socket. Never throws; where the kernel
+    // refuses the socket, exchange tries again and answers Failed meanwhile.
     NetlinkSocket();
     ~NetlinkSocket();
     NetlinkSocket(const NetlinkSocket&) = delete;
     NetlinkSocket& operator=(const NetlinkSocket&) = delete;
-
-    bool isOpen() const { return socket_ != nullptr; }
 
     // A fresh sequence number for the next request.
     std::uint32_t nextSeq() { return ++seq_; }

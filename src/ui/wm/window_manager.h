@@ -1,16 +1,20 @@
-// The window-manager calls the meter window makes, on X11.
+// The window-manager calls the meter window makes.
 //
 // They keep the names and arguments the meter's load step is written in; what
-// they do is X11's: the colour key cuts every pixel of exactly that colour out
-// of the window's X shape (for drawing and input alike), and HWND_TOPMOST
-// raises the window and keeps it above ordinary windows (_NET_WM_STATE_ABOVE).
-// Results follow the call they stand for; callers do not examine them.
+// they do is the display's: the colour key cuts every pixel of exactly that
+// colour out of the window's shape (for drawing and input alike), and
+// HWND_TOPMOST raises the window and keeps it above ordinary windows. One
+// backend does it for the whole process, chosen at the first call from the
+// display platform: x11/ on xcb (the X shape, _NET_WM_STATE_ABOVE), qtmask/
+// elsewhere (QWidget::setMask). Results follow the call they stand for;
+// callers do not examine them.
 #pragma once
 
 #include <QtGlobal>
 
 #include <cstdint>
 
+class QPoint;
 class QWidget;
 class QRegion;
 
@@ -41,7 +45,7 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, std
 // of the window's own image). Call it after the content changed and before the
 // repaint; it does nothing when the window is not colour-keyed. On X11 the
 // layer also shows the new picture: the server keeps a colour-keyed window's
-// picture (x11_canvas.h), so Qt's own repaint is switched off for it.
+// picture (x11/canvas.h), so Qt's own repaint is switched off for it.
 void updateColorKeyShape(HWND hwnd);
 // The same when only the pixels in changed (window coordinates) may differ
 // from the last call: only those are rendered and scanned.
@@ -53,7 +57,16 @@ void updateColorKeyShape(HWND hwnd, const QRegion& changed);
 bool drawsPicture(HWND hwnd);
 
 // Marks the created, unmapped window as no taskbar and no pager entry
-// (_NET_WM_STATE_SKIP_TASKBAR, _SKIP_PAGER). Does nothing off X11.
+// (_NET_WM_STATE_SKIP_TASKBAR, _SKIP_PAGER), and as on every workspace, since
+// nothing would lead back to it from another one (_NET_WM_DESKTOP 0xFFFFFFFF,
+// _NET_WM_STATE_STICKY). Does nothing off X11.
 void setSkipTaskbar(HWND hwnd);
+
+// Where the top-level window really is: its top-left corner on the screen, in
+// device-independent pixels. A window manager may clamp a move (and place a
+// new window) while Qt still reports the place it asked for, so on X11 a shown
+// window's place is one round trip to the server; pos() when the window is
+// not shown, the server does not answer, or off X11. Never throws.
+QPoint windowPosition(const QWidget &window);
 
 }  // namespace wm

@@ -1,13 +1,11 @@
-// What the window-manager calls remember about one window. It is a child
-// object of the window, so it goes when the window goes.
+// What the window-manager calls remember about one window: the style and the
+// colour key they were given, and the backend's own state for the window. It
+// is a child object of the window, so it goes when the window goes.
 #pragma once
 
-#include "color_key_rows.h"
-#include "x11_canvas.h"
+#include "backend.h"
 
-#include <QImage>
 #include <QObject>
-#include <QRegion>
 #include <QRgb>
 
 #include <cstdint>
@@ -29,18 +27,7 @@ public:
     std::int32_t exStyle = 0;
     bool colorKeyed = false;
     QRgb colorKey = 0;
-    bool shapeValid = false;  // lastRegion is the window's shape (and lastImage, when kept, its picture)
-    QImage lastImage;
-    QImage scratch;           // reused render target, so a tick allocates nothing
-    QRegion lastRegion;
-    std::unique_ptr<x11::Canvas> canvas;  // X11: the server keeps the picture, Qt paints nothing
-    ColorKeyRows rows;        // with a canvas: the shape by rows, empty until drawn whole
-    bool skipTaskbar = false;
-    bool keepAbove = false;   // topmost asked for after the native window existed
-
-    // With a canvas, Qt's own paints of the window are dropped: its update
-    // requests, and the exposures (the server paints those from the canvas).
-    void watchNativeWindow();
+    const std::unique_ptr<NativeWindow> native;  // the backend's state for the window
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -5,6 +5,7 @@
 // adapter records of the Linux queries, and stop counting once the interface
 // has another address. Lease files beside an address that is not theirs, or
 // long expired, must show no DHCP facts at all.
+#include "adapter_list_model.h"
 #include "netns.h"
 #include "netstat/adapter_list.h"
 #include "meter/details.h"
@@ -31,6 +32,7 @@
 
 using namespace netstat;
 using namespace netstat::linux_impl;
+using testsupport::AdapterListModel;
 namespace netns = testsupport::netns;
 
 namespace {

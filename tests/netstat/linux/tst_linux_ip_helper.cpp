@@ -1,5 +1,6 @@
 // The Linux queries against real links: veth pairs, addresses and routes made
 // in private namespaces, traffic sent across them.
+#include "adapter_list_model.h"
 #include "netns.h"
 #include "netstat/adapter_list.h"
 #include "netstat/byte_to_str.h"
@@ -22,6 +23,7 @@
 
 using namespace netstat;
 using netstat::linux_impl::LinuxIpHelper;
+using testsupport::AdapterListModel;
 namespace netns = testsupport::netns;
 
 namespace {
@@ -373,7 +375,7 @@ void LinuxIpHelperTest::onlyLoopbackMeansNoAdapters()
     AdapterListModel model;
     QString ifName = QStringLiteral("before");
     GetAdaptInfo(*inside, records, model, ifName);
-    QCOMPARE(model.messages, QStringList{QStringLiteral("このコンピュータにはアダプタ情報が存在しません")});
+    QCOMPARE(model.refusals, std::vector<std::uint32_t>{ERROR_NO_DATA});
     QCOMPARE(model.entries, QStringList{});
     QCOMPARE(ifName, QStringLiteral("before"));
     // The table still has the loopback row.

@@ -34,8 +34,11 @@
 #       private to this mount namespace, so a test never meets a real
 #       session's lock nor leaves anything there: a fresh /tmp (the X server's
 #       socket folder carried over), an empty /run/user, an empty ~/.cache (or,
-#       when the home cannot be written, an empty home). Run it as root of a
-#       user and mount namespace. --hostile-tmp DIR: /tmp/velkaro-UID is DIR, a
+#       when the home cannot be written, an empty home). What the run needs
+#       from the old /tmp stays: each top-level folder of /tmp that this
+#       library (a checkout there), an argument, $PWD, $TMPDIR, $XAUTHORITY or
+#       $XS_DIR lies in is carried over. Run it as root of a user and mount
+#       namespace. --hostile-tmp DIR: /tmp/velkaro-UID is DIR, a
 #       folder of another user (bound over, so it keeps its owner and mode), as
 #       if that user had made it first. The empty staging folder stays behind
 #       in TL_PLACES_DIR (default $TMPDIR). Exits 70 when a mount fails.
@@ -125,6 +128,17 @@ tl_private_places() {
     if [ -n "$hostile" ]; then
         mkdir "$stage/velkaro-$uid" && mount --bind "$hostile" "$stage/velkaro-$uid" || exit 70
     fi
+    # CI may clone or build under /tmp: this library lies in it then.
+    local carried=" " place top
+    for place in "$TL_SUPPORT" "$@" "$PWD" "${TMPDIR:-}" "${XAUTHORITY:-}" "${XS_DIR:-}"; do
+        case $place in /tmp/?*) ;; *) continue ;; esac
+        top=${place#/tmp/}; top=${top%%/*}
+        case $carried in *" $top "*) continue ;; esac
+        [ -d "/tmp/$top" ] && [ "/tmp/$top" != "$stage" ] || continue
+        case $top in .X11-unix|velkaro-*) continue ;; esac
+        mkdir -p "$stage/$top" && mount --bind "/tmp/$top" "$stage/$top" || exit 70
+        carried="$carried$top "
+    done
     mount --move "$stage" /tmp || exit 70
     [ -d /run/user ] && { mount -t tmpfs -o mode=0755 tmpfs /run/user || exit 70; }
     home=$(getent passwd "$uid" | cut -d: -f6)

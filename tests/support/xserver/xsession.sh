@@ -1,13 +1,20 @@
 # shellcheck shell=bash
-# A private X session for tests: Xvfb on a free display, openbox, a session
-# bus; part of tests/support/testlib.sh. Nothing runs until xs_start.
+# A private X session for tests: Xvfb on a free display, a window manager, a
+# session bus; part of tests/support/testlib.sh. Nothing runs until xs_start.
 #
-#   xs_start [--grey] [--size WxH] [--no-wm] [--timeout SECONDS]
+#   xs_start [--grey] [--size WxH] [--wm NAME] [--no-wm] [--timeout SECONDS]
 #       Starts Xvfb on a free display (xs_xvfb's rule), exports DISPLAY and
 #       QT_QPA_PLATFORM=xcb, gives the session its own XDG_RUNTIME_DIR (so
 #       single-instance locks of parallel tests do not meet) and its own D-Bus
-#       session bus (DBUS_SESSION_BUS_ADDRESS), starts openbox and waits until it manages the
-#       screen. --grey paints the root window #808080 (a colour the tested
+#       session bus (DBUS_SESSION_BUS_ADDRESS), starts the window manager and waits until it
+#       manages the screen. --wm NAME (default: $XS_WM, else openbox) is one of
+#         openbox        openbox, 4 workspaces
+#         xfwm4          xfwm4 with its compositor off, 4 workspaces
+#         xfwm4-compositing  xfwm4 with its compositor on (shadows as it ships them)
+#         openbox-picom  openbox under picom with picom's sample configuration
+#                        (shadows, fading, inactive opacity)
+#       --no-wm (or --wm none) starts none. Exits 77 (skipped) when the
+#       window manager is not installed. --grey paints the root window #808080 (a colour the tested
 #       windows do not use, so cut-out pixels are easy to tell). --size sets
 #       the screen (default 1024x768, 24 bit). --timeout sets the hard limit
 #       below (default 120). Sets XS_DIR (a temporary folder removed at stop)
@@ -23,6 +30,9 @@
 #   xs_wait_window SECONDS XDOTOOL-SEARCH-ARGS...
 #       Waits for a visible window matching "xdotool search" and prints its id;
 #       returns 1 after SECONDS.
+#   xs_set_desktop N / xs_current_desktop
+#       Asks the window manager to switch to workspace N (from 0) and waits
+#       until it has; prints the workspace the window manager shows.
 #   xs_screenshot FILE
 #       Writes the whole screen to FILE (format from the extension, e.g. .png).
 #   xs_xvfb SIZE DIR
@@ -102,11 +112,12 @@ xs_xvfb() {
 }
 
 xs_start() {
-    local grey=0 wm=1 size=1024x768 timeout=120
+    local grey=0 wm=${XS_WM:-openbox} size=1024x768 timeout=120
     while [ $# -gt 0 ]; do
         case $1 in
             --grey) grey=1 ;;
-            --no-wm) wm=0 ;;
+            --no-wm) wm=none ;;
+            --wm) wm=$2; shift ;;
             --size) size=$2; shift ;;
             --timeout) timeout=$2; shift ;;
             *) echo "xs_start: unknown option $1" >&2; return 2 ;;
@@ -114,6 +125,7 @@ xs_start() {
         shift
     done
     command -v Xvfb >/dev/null || tl_skip "no Xvfb (package xvfb)"
+    _xs_wm_installed "$wm" || return $?
     XS_DIR=$(mktemp -d "${TMPDIR:-/tmp}/xsession.XXXXXX")
     : >"$XS_DIR/pids"
     trap xs_stop EXIT
@@ -158,14 +170,70 @@ xs_start() {
     if [ "$grey" = 1 ]; then
         xsetroot -solid '#808080' || tl_fail "xsetroot failed"
     fi
-    if [ "$wm" = 1 ]; then
-        mkdir -p "$XS_DIR/config" "$XS_DIR/cache"
-        XDG_CONFIG_HOME="$XS_DIR/config" XDG_CACHE_HOME="$XS_DIR/cache" \
-            openbox --sm-disable >"$XS_DIR/openbox.log" 2>&1 &
-        _xs_remember $!
-        disown $!
-        tl_wait_for 15 _xs_wm_ready || tl_fail "openbox does not start: $(cat "$XS_DIR/openbox.log")"
+    _xs_start_wm "$wm"
+}
+
+# The programs each window manager of xs_start needs; 77 (skip) when one is missing.
+_xs_wm_installed() {
+    local program
+    case $1 in
+        none) return 0 ;;
+        openbox) program=openbox ;;
+        xfwm4 | xfwm4-compositing) program=xfwm4 ;;
+        openbox-picom) program="openbox picom" ;;
+        *) echo "xs_start: unknown window manager $1" >&2; return 2 ;;
+    esac
+    for program in $program; do
+        command -v "$program" >/dev/null || tl_skip "no $program (scripts/setup test)"
+    done
+}
+
+# _xs_daemon LOG CMD...: a session process that runs until xs_stop, its
+# configuration and cache kept in XS_DIR.
+_xs_daemon() {
+    local log=$1; shift
+    XDG_CONFIG_HOME="$XS_DIR/config" XDG_CACHE_HOME="$XS_DIR/cache" NO_AT_BRIDGE=1 "$@" >"$XS_DIR/$log" 2>&1 &
+    _xs_remember $!
+    disown $!
+}
+
+_xs_has_bus_name() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+        "string:$1" | grep -q 'boolean true'
+}
+
+_xs_start_wm() {
+    [ "$1" = none ] && return 0
+    mkdir -p "$XS_DIR/config" "$XS_DIR/cache"
+    case $1 in
+        openbox | openbox-picom)
+            _xs_daemon wm.log openbox --sm-disable ;;
+        xfwm4 | xfwm4-compositing)
+            # xfwm4 reads its settings from xfconfd; started here, so that the
+            # bus does not start one that keeps them in the user's own home.
+            _xs_daemon xfconfd.log "$(sed -n 's/^Exec=//p' /usr/share/dbus-1/services/org.xfce.Xfconf.service)"
+            tl_wait_for 10 _xs_has_bus_name org.xfce.Xfconf || tl_fail "xfconfd does not start"
+            local compositor=off
+            [ "$1" = xfwm4-compositing ] && compositor=on
+            _xs_daemon wm.log xfwm4 --compositor=$compositor --vblank=off --sm-client-disable ;;
+    esac
+    tl_wait_for 15 _xs_wm_ready || tl_fail "$1 does not start: $(cat "$XS_DIR/wm.log")"
+    if [ "$1" = openbox-picom ]; then
+        # Xvfb has no vertical sync, which the sample asks for.
+        _xs_daemon picom.log picom --config /usr/share/doc/picom/examples/picom.sample.conf --no-vsync
+        # picom names the window it owns the compositing selection with.
+        tl_wait_for 10 xdotool search --classname '^picom$' || tl_fail "picom does not start: $(cat "$XS_DIR/picom.log")"
     fi
+}
+
+xs_current_desktop() {
+    xprop -root _NET_CURRENT_DESKTOP | sed -n 's/.* = //p'
+}
+
+_xs_on_desktop() { [ "$(xs_current_desktop)" = "$1" ]; }
+
+xs_set_desktop() {
+    xdotool set_desktop "$1" && tl_wait_for 5 _xs_on_desktop "$1"
 }
 
 xs_stop() {

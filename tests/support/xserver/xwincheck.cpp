@@ -3,12 +3,18 @@
 //   xwincheck shape WINDOW        the bounding shape, one "x y w h" per line
 //   xwincheck pixel X Y           the screen's colour at X, Y as RRGGBB
 //   xwincheck compare WINDOW [--background RRGGBB] [--in x,y,w,h]... [--out x,y,w,h]...
+//                            [--around N]
 //       Checks the shape against the screen: a pixel of the window is in the
 //       bounding shape exactly when the screen there is not the background;
 //       no pixel in the shape is pure black; the input shape covers the same
 //       pixels; every --in rectangle (window coordinates) lies wholly in the
-//       shape and every --out one wholly outside. Prints each broken rule
-//       and exits 1, or exits 0 when all hold.
+//       shape and every --out one wholly outside; with --around, the screen
+//       shows the background on every pixel up to N outside the window (where
+//       a compositor would draw a shadow). Prints each broken rule and exits
+//       1, or exits 0 when all hold.
+//   xwincheck background RRGGBB   paints the root that colour in a pixmap that
+//       outlives the call, named in _XROOTPMAP_ID: a compositor paints the
+//       desktop from that pixmap, not from the root's own background colour.
 // WINDOW is a decimal or 0x hexadecimal id (as xdotool and xwininfo print).
 // Exit status 2: bad arguments or no X connection.
 #include <xcb/shape.h>
@@ -111,6 +117,7 @@ std::vector<long> screenPixels(const Session &s, const Rect &place)
 int compare(const Session &s, xcb_window_t window, int argc, char **argv)
 {
     long background = 0x808080;
+    int around = 0;
     std::vector<Rect> wantIn, wantOut;
     for (int i = 0; i + 1 < argc; i += 2) {
         Rect r{};
@@ -120,6 +127,8 @@ int compare(const Session &s, xcb_window_t window, int argc, char **argv)
             wantIn.push_back(r);
         else if (!std::strcmp(argv[i], "--out") && parseRect(argv[i + 1], r))
             wantOut.push_back(r);
+        else if (!std::strcmp(argv[i], "--around") && (around = std::atoi(argv[i + 1])) > 0)
+            continue;
         else
             return std::fprintf(stderr, "bad option %s\n", argv[i]), 2;
     }
@@ -160,6 +169,19 @@ int compare(const Session &s, xcb_window_t window, int argc, char **argv)
     check(blackShown == 0, "black pixels left in the shape", blackShown);
     check(inputDiffers == 0, "shape pixels that take no input", inputDiffers);
     check(shown > 0, "the shape is empty", shown);
+    if (around > 0) {
+        const Rect ring{place.x - around, place.y - around, place.w + 2 * around, place.h + 2 * around};
+        const std::vector<long> outside = screenPixels(s, ring);
+        long changed = 0;
+        for (int y = 0; y < ring.h; ++y)
+            for (int x = 0; x < ring.w; ++x) {
+                const bool inWindow = x >= around && x < around + place.w && y >= around && y < around + place.h;
+                const long pixel = outside[std::size_t(y) * ring.w + x];
+                if (!inWindow && pixel >= 0 && pixel != background && changed++ < 5)
+                    std::printf("pixel %d,%d outside the window shows %06lx\n", x - around, y - around, pixel);
+            }
+        check(changed == 0, "pixels around the window that are not the background", changed);
+    }
     for (const Rect &r : wantIn)
         for (int y = r.y; y < r.y + r.h; ++y)
             for (int x = r.x; x < r.x + r.w; ++x)
@@ -174,12 +196,41 @@ int compare(const Session &s, xcb_window_t window, int argc, char **argv)
     return broken ? 1 : 0;
 }
 
+xcb_atom_t internAtom(const Session &s, const char *name)
+{
+    auto reply = own(xcb_intern_atom_reply(s.c, xcb_intern_atom(s.c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+int paintBackground(const Session &s, std::uint32_t rgb)
+{
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(s.c)).data;
+    if (screen->root_depth != 24)
+        return std::fprintf(stderr, "the root is not 24 bit deep\n"), 2;
+    const xcb_pixmap_t pixmap = xcb_generate_id(s.c);
+    xcb_create_pixmap(s.c, screen->root_depth, pixmap, s.root, screen->width_in_pixels, screen->height_in_pixels);
+    const xcb_gcontext_t gc = xcb_generate_id(s.c);
+    xcb_create_gc(s.c, gc, pixmap, XCB_GC_FOREGROUND, &rgb);  // TrueColor 24 bit: the pixel is RRGGBB
+    const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+    xcb_poly_fill_rectangle(s.c, pixmap, gc, 1, &all);
+    xcb_free_gc(s.c, gc);
+    xcb_change_window_attributes(s.c, s.root, XCB_CW_BACK_PIXMAP, &pixmap);
+    for (const char *name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
+        xcb_change_property(s.c, XCB_PROP_MODE_REPLACE, s.root, internAtom(s, name), XCB_ATOM_PIXMAP, 32, 1, &pixmap);
+    xcb_delete_property(s.c, s.root, internAtom(s, "_XSETROOT_ID"));
+    xcb_clear_area(s.c, 0, s.root, 0, 0, 0, 0);
+    xcb_set_close_down_mode(s.c, XCB_CLOSE_DOWN_RETAIN_PERMANENT);  // the pixmap stays after we leave
+    // A round trip: xcb_disconnect drops what is not yet sent.
+    std::free(xcb_get_input_focus_reply(s.c, xcb_get_input_focus(s.c), nullptr));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 3)
-        return std::fprintf(stderr, "usage: xwincheck shape|pixel|compare ...\n"), 2;
+        return std::fprintf(stderr, "usage: xwincheck shape|pixel|compare|background ...\n"), 2;
     Session s;
     s.c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(s.c))
@@ -191,6 +242,8 @@ int main(int argc, char **argv)
         const Rect point{std::atoi(argv[2]), std::atoi(argv[3]), 1, 1};
         const long pixel = screenPixels(s, point)[0];
         status = pixel < 0 ? 1 : (std::printf("%06lx\n", pixel), 0);
+    } else if (command == "background") {
+        status = paintBackground(s, std::uint32_t(std::strtoul(argv[2], nullptr, 16)));
     } else {
         const auto window = xcb_window_t(std::strtoul(argv[2], nullptr, 0));
         if (command == "shape") {

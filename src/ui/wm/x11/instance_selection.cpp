@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-namespace ui::x11 {
+namespace wm::x11 {
 
 namespace {
 
@@ -134,4 +134,4 @@ QByteArray InstanceSelection::nameForUser(uid_t uid)
     return "_VELKARO_INSTANCE_UID" + QByteArray::number(qulonglong(uid));
 }
 
-}  // namespace ui::x11
+}  // namespace wm::x11

@@ -11,7 +11,7 @@
 
 struct xcb_connection_t;
 
-namespace ui::x11 {
+namespace wm::x11 {
 
 class InstanceSelection {
 public:
@@ -43,4 +43,4 @@ private:
     xcb_connection_t* connection_ = nullptr;
 };
 
-}  // namespace ui::x11
+}  // namespace wm::x11

@@ -2,7 +2,7 @@
 
 #include <xcb/xcb.h>
 
-namespace ui::x11 {
+namespace wm::x11 {
 
 bool xDisplayUsable(const QByteArray& display)
 {
@@ -16,4 +16,4 @@ bool xDisplayUsable(const QByteArray& display)
     return usable;
 }
 
-}  // namespace ui::x11
+}  // namespace wm::x11

@@ -4,11 +4,11 @@
 
 #include <QByteArray>
 
-namespace ui::x11 {
+namespace wm::x11 {
 
 // True when an X server answers on display and has the screen the display
 // string names (":0.7" on a server with one screen has none). Empty display:
 // false. Never throws; the connection is closed again.
 bool xDisplayUsable(const QByteArray& display);
 
-}  // namespace ui::x11
+}  // namespace wm::x11

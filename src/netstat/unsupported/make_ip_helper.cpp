@@ -1,0 +1,9 @@
+#include "netstat/make_ip_helper.h"
+
+#include "unsupported_ip_helper.h"
+
+namespace netstat {
+
+std::unique_ptr<IpHelper> makeIpHelper() { return std::make_unique<unsupported::UnsupportedIpHelper>(); }
+
+}  // namespace netstat

@@ -1,0 +1,76 @@
+#include "frame_box.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+constexpr int kCaptionLeft = 8;  // the caption's left edge, from the frame's
+constexpr int kCaptionGap = 2;   // the top line stops this far from the caption
+
+// The caption's line box over every face that draws it: a Japanese caption
+// may come from a fallback face that stands taller than the frame's own font.
+struct CaptionLine {
+    int ascent;
+    int height;
+};
+
+CaptionLine captionLine(const QFontMetrics& metrics, const QString& caption)
+{
+    const QRect logical = metrics.boundingRect(caption);
+    const int ascent = std::max(metrics.ascent(), -logical.top());
+    const int descent = std::max(metrics.descent(), logical.bottom() + 1);
+    return {ascent, ascent + descent};
+}
+
+}  // namespace
+
+FrameBox::FrameBox(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
+
+QRect FrameBox::borderRect() const
+{
+    const int top = captionLine(fontMetrics(), title()).height / 2 - kBorderWidth / 2;
+    return QRect(0, top, width(), height() - top);
+}
+
+QRect FrameBox::captionRect() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    return QRect(kCaptionLeft - kCaptionGap, 0, metrics.horizontalAdvance(title()) + 2 * kCaptionGap,
+                 captionLine(metrics, title()).height);
+}
+
+void FrameBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect border = borderRect();
+    const QRect caption = title().isEmpty() ? QRect() : captionRect();
+    // One etched line: drawn as a rectangle whose top is interrupted by the caption.
+    const auto outline = [&](const QRect& r, const QColor& colour) {
+        painter.setPen(colour);
+        if (caption.isNull()) {
+            painter.drawLine(r.topLeft(), r.topRight());
+        } else {
+            if (caption.left() > r.left())
+                painter.drawLine(r.left(), r.top(), caption.left() - 1, r.top());
+            if (caption.right() < r.right())
+                painter.drawLine(caption.right() + 1, r.top(), r.right(), r.top());
+        }
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.drawLine(r.topRight(), r.bottomRight());
+    };
+    // Etched: a light line a pixel right of and below a shadow line.
+    outline(border.adjusted(1, 1, 0, 0), palette().color(QPalette::Light));
+    outline(border.adjusted(0, 0, -1, -1), palette().color(QPalette::Dark));
+    if (!caption.isNull()) {
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        painter.drawText(QPoint(kCaptionLeft, captionLine(fontMetrics(), title()).ascent), title());
+    }
+}
+
+}  // namespace ui

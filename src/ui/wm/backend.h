@@ -1,0 +1,62 @@
+// The seam under window_manager.h: what a display backend does for the
+// window-manager calls. window_manager.cpp keeps what the calls mean (the
+// extended style, the colour key, Qt's own flags and moves); a backend makes
+// the effects on its display and keeps its own state for each window.
+// One backend serves the whole process (backend()), chosen at its first use:
+// x11/ when the application runs on the xcb platform, qtmask/ elsewhere.
+#pragma once
+
+#include <QRgb>
+
+#include <memory>
+
+class QPoint;
+class QRegion;
+class QWidget;
+
+namespace wm {
+
+// A backend's state for one window. Made at the window's first window-manager
+// call and destroyed with the window; no call fails, none reports a result.
+class NativeWindow {
+public:
+    virtual ~NativeWindow() = default;
+
+    // The key is new (the first keying, or another colour): the next reshape
+    // takes the whole window again.
+    virtual void keyChanged() = 0;
+    // Brings the window's shape in step with its rendered content, every
+    // pixel of exactly key cut: all of the window, or only where changed (in
+    // window coordinates) may differ from the last reshape.
+    virtual void reshape(QRgb key) = 0;
+    virtual void reshape(QRgb key, const QRegion &changed) = 0;
+    // The colour key is off: the whole window shows again. wasKeyed: a
+    // reshape may have set a shape since the key was last dropped.
+    virtual void dropColorKey(bool wasKeyed) = 0;
+    // The created window is to stay above ordinary windows (Qt's flag is set).
+    virtual void keepAbove() = 0;
+    // No taskbar and no pager entry for the window.
+    virtual void skipTaskbar() = 0;
+    // The window's show event: its native window exists and is not mapped
+    // yet. Runs before the colour-keyed window's first reshape of the mapping.
+    virtual void aboutToShow() = 0;
+    // True when the backend draws the window itself and Qt paints nothing.
+    virtual bool drawsPicture() const = 0;
+};
+
+class Backend {
+public:
+    // The backend's state for window, which outlives it.
+    virtual std::unique_ptr<NativeWindow> attach(QWidget *window) const = 0;
+    // See wm::windowPosition.
+    virtual QPoint windowPosition(const QWidget &window) const = 0;
+
+protected:
+    ~Backend() = default;
+};
+
+// The process's backend, chosen at the first call, which needs the
+// QGuiApplication. Never fails: qtmask/ serves every platform.
+const Backend &backend();
+
+}  // namespace wm

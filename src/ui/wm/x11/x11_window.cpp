@@ -1,0 +1,215 @@
+#include "x11_window.h"
+
+#include "bounding_shape.h"
+#include "desktop_hints.h"
+#include "net_wm_state.h"
+#include "render_window.h"
+
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <vector>
+
+namespace wm::x11 {
+
+namespace {
+
+void fillBlack(QImage &image, const QRect &rect)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        std::fill(row + rect.left(), row + rect.right() + 1, qRgb(0, 0, 0));
+    }
+}
+
+}  // namespace
+
+X11Window::X11Window(QWidget *window) : window_(window), mask_(window)
+{
+    window->installEventFilter(this);
+}
+
+X11Window::~X11Window() = default;
+
+void X11Window::keyChanged()
+{
+    keyed_ = true;
+    setCompositorHints(window_, true);
+    shapeValid_ = false;
+    rows_.clear();  // the canvas's shape is taken again with the new key
+    mask_.keyChanged();
+}
+
+void X11Window::reshape(QRgb key)
+{
+    if (onCanvas())
+        drawOnCanvas(key, QRegion(window_->rect()));
+    else
+        mask_.reshape(key);
+}
+
+void X11Window::reshape(QRgb key, const QRegion &changed)
+{
+    if (onCanvas())
+        drawOnCanvas(key, changed);
+    else
+        mask_.reshape(key, changed);
+}
+
+void X11Window::dropColorKey(bool wasKeyed)
+{
+    if (keyed_)
+        setCompositorHints(window_, false);
+    keyed_ = false;
+    leaveCanvas();
+    mask_.dropColorKey(wasKeyed);
+}
+
+void X11Window::keepAbove()
+{
+    keepAbove_ = true;
+    if (window_->isVisible())
+        requestStates(window_, "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STAYS_ON_TOP");
+    else
+        addStatesBeforeMap(window_, {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STAYS_ON_TOP"});
+}
+
+void X11Window::skipTaskbar()
+{
+    skipTaskbar_ = true;
+    if (!window_->isVisible()) {
+        addStatesBeforeMap(window_, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+        markAllDesktopsBeforeMap(window_);
+    } else {
+        requestStates(window_, "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER");
+        requestAllDesktops(window_);
+    }
+}
+
+void X11Window::aboutToShow()
+{
+    // A window manager drops _NET_WM_STATE on every unmap, and Qt may
+    // re-create the native window, so the states are written again each time.
+    QByteArrayList states;
+    if (skipTaskbar_)
+        states << "_NET_WM_STATE_SKIP_TASKBAR" << "_NET_WM_STATE_SKIP_PAGER";
+    if (keepAbove_)
+        states << "_NET_WM_STATE_ABOVE" << "_NET_WM_STATE_STAYS_ON_TOP";
+    if (!states.isEmpty())
+        addStatesBeforeMap(window_, states);
+    if (skipTaskbar_) {
+        markAllDesktopsBeforeMap(window_);
+        // openbox and xfwm4 read the property at the map; a manager that
+        // takes a mapped window to the current workspace hears it again.
+        allDesktopsAfterMap_ = true;
+        if (QWindow *handle = window_->windowHandle())
+            handle->installEventFilter(this);
+    }
+    if (keyed_)
+        setCompositorHints(window_, true);
+    // Qt learns from the first exposure of each mapping that the window shows.
+    if (canvas_)
+        canvas_->setExposures(true);
+}
+
+bool X11Window::eventFilter(QObject *watched, QEvent *event)
+{
+    if (allDesktopsAfterMap_ && event->type() == QEvent::Expose && watched == window_->windowHandle()
+        && window_->windowHandle()->isExposed()) {
+        allDesktopsAfterMap_ = false;
+        requestAllDesktops(window_);
+    }
+    if (!canvas_ || (event->type() != QEvent::UpdateRequest && event->type() != QEvent::Expose))
+        return false;
+    if (watched != window_ && watched != window_->windowHandle())
+        return false;
+    // Qt has recorded the exposure before this event; the rest needs no answer.
+    if (event->type() == QEvent::Expose && window_->windowHandle()->isExposed()
+        && canvas_->window() == window_->windowHandle()->winId())
+        canvas_->setExposures(false);
+    return true;
+}
+
+void X11Window::leaveCanvas()
+{
+    if (!canvas_)
+        return;
+    if (canvas_->window() == currentWindow(window_)) {
+        canvas_->detach();
+        clearBoundingShape(window_);
+    }
+    canvas_.reset();
+    rows_.clear();
+    lastRegion_ = QRegion();
+    shapeValid_ = false;
+    scratch_ = QImage();
+    window_->repaint();  // Qt paints the window again
+}
+
+// True when the window is drawn on a canvas, making one when none fits it yet
+// (first use, or Qt re-created or resized the native window).
+bool X11Window::onCanvas()
+{
+    if (canvas_ && canvas_->window() == currentWindow(window_) && canvas_->size() == window_->size())
+        return true;
+    std::unique_ptr<Canvas> canvas = Canvas::create(window_);
+    if (!canvas) {
+        leaveCanvas();
+        return false;
+    }
+    mask_.leave();
+    canvas_ = std::move(canvas);
+    rows_.clear();  // a new canvas is drawn whole
+    lastRegion_ = QRegion();
+    shapeValid_ = false;
+    scratch_ = QImage();
+    if (QWindow *handle = window_->windowHandle())
+        handle->installEventFilter(this);
+    return true;
+}
+
+// Renders the changed area, takes its shape, and hands both to the server:
+// pixels first, then the shape (the server paints what the new shape
+// uncovers from the canvas), then the rest of the area. Nothing of the
+// picture is kept here: the canvas holds the pixels, the rows the shape.
+void X11Window::drawOnCanvas(QRgb key, QRegion area)
+{
+    const bool whole = rows_.isEmpty();
+    if (whole)
+        area = QRegion(window_->rect());
+    area &= QRegion(window_->rect());
+    if (area.isEmpty())
+        return;
+    const QRect bounds = area.boundingRect();
+    if (scratch_.width() < bounds.width() || scratch_.height() < bounds.height())
+        scratch_ = QImage(bounds.size().expandedTo(scratch_.size()), QImage::Format_RGB32);
+    QImage view(scratch_.bits(), bounds.width(), bounds.height(), scratch_.bytesPerLine(), QImage::Format_RGB32);
+    for (const QRect &rect : area)
+        fillBlack(view, rect.translated(-bounds.topLeft()));
+    renderWindow(window_, view, area);
+    if (whole)
+        rows_.scan(view, key, 0, view.height());
+    for (const QRect &rect : area) {
+        const QRect local = rect.translated(-bounds.topLeft());
+        const QImage part(view.constScanLine(local.y()) + std::size_t(local.x()) * 4, local.width(), local.height(),
+                          view.bytesPerLine(), QImage::Format_RGB32);
+        if (!whole)
+            rows_.scanSpan(part, rect.topLeft(), key);
+        canvas_->upload(part, rect.topLeft());
+    }
+    if (whole)
+        scratch_ = QImage();  // a window-sized image is not kept for the small parts a tick draws
+    const std::vector<QRect> rects = rows_.rects();
+    QRegion region;
+    region.setRects(rects.data(), int(rects.size()));
+    if (region != lastRegion_ || !shapeValid_) {
+        setBoundingShape(window_, region);
+        lastRegion_ = region;
+        shapeValid_ = true;
+    }
+    canvas_->show(bounds);
+}
+
+}  // namespace wm::x11
