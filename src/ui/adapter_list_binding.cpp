@@ -4,6 +4,8 @@
 
 #include <QMessageBox>
 
+#include <utility>
+
 namespace ui {
 
 namespace {
@@ -25,10 +27,8 @@ QString adapterErrorMessage(std::uint32_t answer)
 
 }  // namespace
 
-AdapterListBinding::AdapterListBinding(ChoiceList& list,
-                                       const std::array<QLineEdit*, netstat::kDetailBoxes>& boxes,
-                                       QWidget* messageParent)
-    : list_(list), boxes_(boxes), messageParent_(messageParent)
+AdapterListBinding::AdapterListBinding(ChoiceList& list, DetailWriter setDetailText, QWidget* messageParent)
+    : list_(list), setDetailText_(std::move(setDetailText)), messageParent_(messageParent)
 {
 }
 
@@ -47,7 +47,7 @@ QString AdapterListBinding::currentText() const { return list_.text(); }
 
 void AdapterListBinding::setDetailText(int box, const QString& text)
 {
-    boxes_.at(static_cast<std::size_t>(box))->setText(text);
+    setDetailText_(box, text);
 }
 
 void AdapterListBinding::reportRefusal(std::uint32_t answer)

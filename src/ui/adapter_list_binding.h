@@ -1,22 +1,23 @@
-// The adapter list load's view, bound to the dialog's real widgets: the list
-// cboIfName, the nine detail boxes, and the three error boxes, modal and titled
-// "Velkaro", that tell of a refused adapter query.
+// The adapter list load's view, bound to the dialog: the list cboIfName, the
+// nine detail boxes (through the dialog, which holds their texts until the
+// boxes are built), and the three error boxes, modal and titled "Velkaro",
+// that tell of a refused adapter query.
 #pragma once
 
 #include "choice_list.h"
 #include "netstat/adapter_list.h"
 
-#include <QLineEdit>
-
-#include <array>
 #include <cstdint>
+#include <functional>
 
 namespace ui {
 
 class AdapterListBinding : public netstat::AdapterListView {
 public:
-    AdapterListBinding(ChoiceList& list, const std::array<QLineEdit*, netstat::kDetailBoxes>& boxes,
-                       QWidget* messageParent);
+    // setDetailText writes detail box i (0 to 8); it throws std::out_of_range
+    // for any other index.
+    using DetailWriter = std::function<void(int box, const QString& text)>;
+    AdapterListBinding(ChoiceList& list, DetailWriter setDetailText, QWidget* messageParent);
 
     void clearEntries() override;
     void appendEntry(const QString& text) override;
@@ -29,7 +30,7 @@ public:
 
 private:
     ChoiceList& list_;
-    const std::array<QLineEdit*, netstat::kDetailBoxes>& boxes_;
+    DetailWriter setDetailText_;
     QWidget* messageParent_;
 };
 

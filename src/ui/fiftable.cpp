@@ -48,23 +48,15 @@ fIfTable::fIfTable(netstat::IpHelper& ipHelper, AppState& state, Places places,
     setWindowTitle(QStringLiteral(u"通信詳細"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/velkaro-32.png")));
     setFixedSize(twipsRect(0, 0, 7020, 6570).size());
-    buildControls();
-    adapterList_ = std::make_unique<AdapterListBinding>(*cboIfName, Text1, this);
+    buildStartupControls();
+    adapterList_ = std::make_unique<AdapterListBinding>(
+        *cboIfName, [this](int box, const QString& text) { setDetailText(std::size_t(box), text); }, this);
     // The table follows the links between refreshes; the adapter list does not.
     tableFollower_ = std::make_unique<InterfaceTableFollower>(ipHelper_, clock_, [this] { GetIfTableInfo(); });
 
     // Enabled from creation but idle: Form1's load step gives it its interval.
     Timer1.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &fIfTable::tick);
-    connect(Command1, &QPushButton::clicked, this, &fIfTable::apply);
-    connect(Command2, &QPushButton::clicked, this, &fIfTable::cancel);
-    connect(Command3, &QPushButton::clicked, this, [this] {
-        try {
-            refresh();
-        } catch (const std::exception&) {
-            // The load stopped part way; the lists show what it got, the next refresh starts afresh.
-        }
-    });
     connect(Combo1, &ChoiceList::selectionMade, this, &fIfTable::receiveUnitChosen);
     connect(Combo2, &ChoiceList::selectionMade, this, &fIfTable::sendUnitChosen);
 
@@ -88,7 +80,7 @@ void fIfTable::receiveUnitChosen()
     const QString unit = Combo1->text();
     if (!isUnit(unit))
         return;
-    setSizedText(Label5, rangeCaption(unit, false));
+    setRangeCaption(meter::Way::Receive, rangeCaption(unit, false));
     form1_->setGetUnitLabel(unit);
     form1_->contentChanged();
 }
@@ -98,7 +90,7 @@ void fIfTable::sendUnitChosen()
     const QString unit = Combo2->text();
     if (!isUnit(unit))
         return;
-    setSizedText(Label6, rangeCaption(unit, true));
+    setRangeCaption(meter::Way::Send, rangeCaption(unit, true));
     form1_->setSendUnitLabel(unit);
     form1_->contentChanged();
 }
@@ -136,7 +128,7 @@ void fIfTable::refresh()
 {
     for (const meter::Way way : meter::kWays) {
         form1_->setValue(way, QString());
-        setSizedText(valueLabel(way), QString());
+        setValueText(way, QString());
     }
     form1_->contentChanged();
     GetAdaptInfo();
@@ -156,10 +148,14 @@ void fIfTable::applyTick(const meter::TickResult& r)
     using meter::TickStep;
     // A box is rewritten when it differs, so typing is undone within a second;
     // the same text again would only reset its cursor.
-    if (r.ran(TickStep::Details))
-        for (std::size_t i = 0; i < Text1.size(); ++i)
-            if (Text1[i]->text() != r.details[i])
+    if (r.ran(TickStep::Details)) {
+        for (std::size_t i = 0; i < Text1.size(); ++i) {
+            if (!Text1[i])
+                held_.details[i] = r.details[i];
+            else if (Text1[i]->text() != r.details[i])
                 Text1[i]->setText(r.details[i]);
+        }
+    }
     if (r.ran(TickStep::CounterTexts)) {
         getLabel->setText(r.getLabel);
         sendLabel->setText(r.sendLabel);
@@ -168,7 +164,7 @@ void fIfTable::applyTick(const meter::TickResult& r)
         const meter::TickResult::WayResult w = r.way(way);
         if (r.ran(w.textStep)) {
             form1_->setValue(way, w.valueText);
-            setSizedText(valueLabel(way), w.valueText);
+            setValueText(way, w.valueText);
         }
         if (r.ran(w.barStep))
             form1_->setBar(way, w.bar);
@@ -177,6 +173,40 @@ void fIfTable::applyTick(const meter::TickResult& r)
     }
     // Shape before repaint: the strip's X shape must never lag its content.
     form1_->contentChanged();
+}
+
+void fIfTable::setDetailText(std::size_t box, const QString& text)
+{
+    if (QLineEdit* edit = Text1.at(box))
+        edit->setText(text);
+    else
+        held_.details[box] = text;
+}
+
+void fIfTable::setValueText(meter::Way way, const QString& text)
+{
+    const bool receive = way == meter::Way::Receive;
+    if (QLabel* label = receive ? getValue : sendValue)
+        setSizedText(label, text);
+    else
+        held_.values[receive ? 0 : 1] = text;
+}
+
+void fIfTable::setRangeCaption(meter::Way way, const QString& text)
+{
+    const bool receive = way == meter::Way::Receive;
+    if (QLabel* label = receive ? Label5 : Label6)
+        setSizedText(label, text);
+    else
+        held_.ranges[receive ? 0 : 1] = text;
+}
+
+void fIfTable::setVisible(bool visible)
+{
+    // Children made while the dialog shows would stay hidden: build them first.
+    if (visible)
+        buildShownControls();
+    QDialog::setVisible(visible);
 }
 
 void fIfTable::closeEvent(QCloseEvent* event)

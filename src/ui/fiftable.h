@@ -1,6 +1,11 @@
 // fIfTable, the settings-and-details dialog: the first window of the program.
 // Its load handler is the start-up sequence; it owns Timer1, the record arrays
 // and the three lists the tick reads as the live settings, and the meter strip.
+//
+// Most sessions never open the dialog, so what only a shown dialog needs (the
+// frames, captions, detail boxes, value labels and buttons: fonts, glyphs and
+// text layout) is built just before its first show. Until then the tick's and
+// the handlers' texts for those controls are held as strings.
 #pragma once
 
 #include "adapter_list_binding.h"
@@ -55,6 +60,14 @@ public:
     // Throws netstat::Failure as netstat::GetAdaptInfo does.
     void GetAdaptInfo();
 
+    // Builds the controls only a shown dialog needs and writes the held texts
+    // into them; the first show calls it, later calls do nothing. Until then
+    // Frame1, Frame2, Command1 to Command3, Text1, Label1 to Label6, getValue
+    // and sendValue are null; the lists, the counter labels and Timer1 exist
+    // from construction.
+    void buildShownControls();
+    bool shownControlsBuilt() const { return Frame2 != nullptr; }
+
     Form1& meter() { return *form1_; }
     const ui::InterfaceTableFollower& tableFollower() const { return *tableFollower_; }
     const std::vector<netstat::MIB_IFROW>& ifRows() const { return ifRows_; }
@@ -69,26 +82,32 @@ public:
     void receiveUnitChosen();
     void sendUnitChosen();
 
-    QGroupBox* Frame1;
-    QGroupBox* Frame2;
-    QPushButton* Command1;
-    QPushButton* Command2;
-    QPushButton* Command3;
+    // Built before the first show (buildShownControls), null until then.
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
+    std::array<QLineEdit*, netstat::kDetailBoxes> Text1{};
+    std::array<QLabel*, 10> Label1{};
+    std::array<QLabel*, 2> Label2{};  // only element 1 exists
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* getValue = nullptr;
+    QLabel* sendValue = nullptr;
+
+    // From construction on: what the tick reads and writes every second.
     QLabel* sendLabel;
     QLabel* getLabel;
     QTimer Timer1;
     ui::ChoiceList* cboIfName;
     ui::ChoiceList* Combo1;
     ui::ChoiceList* Combo2;
-    std::array<QLineEdit*, netstat::kDetailBoxes> Text1{};
-    std::array<QLabel*, 10> Label1{};
-    std::array<QLabel*, 2> Label2{};  // only element 1 exists
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label5;
-    QLabel* Label6;
-    QLabel* getValue;
-    QLabel* sendValue;
+
+    // Builds the shown controls first when visible, so that they show with it.
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -96,16 +115,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void buildControls();
+    void buildStartupControls();
     void buildFrame2();
     void buildFrame1();
+    void buildButtons();
     void setTabOrder();
     void runStartupSteps(int& step);
     void recoverFromEarlyStop(int step);
     void GetIfTableInfo();
     void applyTick(const meter::TickResult& result);
-    void setCaptionSized(QLabel* label, const QString& text);
-    QLabel* valueLabel(meter::Way way) const { return way == meter::Way::Receive ? getValue : sendValue; }
+    // Write a built control, or hold the text for it until it is built.
+    void setDetailText(std::size_t box, const QString& text);
+    void setValueText(meter::Way way, const QString& text);
+    void setRangeCaption(meter::Way way, const QString& text);
 
     netstat::IpHelper& ipHelper_;
     AppState& state_;
@@ -119,4 +141,12 @@ private:
     std::unique_ptr<ui::InterfaceTableFollower> tableFollower_;
     std::unique_ptr<Form1> form1_;
     int stoppedAt_ = 0;
+
+    // The texts of the controls not built yet, as the tick and handlers left them.
+    struct HeldTexts {
+        std::array<QString, netstat::kDetailBoxes> details;
+        std::array<QString, 2> values;  // getValue, sendValue
+        std::array<QString, 2> ranges{QStringLiteral(u"・"), QStringLiteral(u"・")};  // Label5, Label6
+    };
+    HeldTexts held_;
 };

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <exception>
+
 using namespace ui;
 
 namespace {
@@ -67,21 +69,15 @@ const DetailRow kDetailRows[netstat::kDetailBoxes] = {
 
 }  // namespace
 
-void fIfTable::buildControls()
+// The lists stand on the dialog until their frames are built; their geometry
+// is already the one they have inside the frames.
+void fIfTable::buildStartupControls()
 {
-    Frame2 = new FrameBox(QStringLiteral(u"アダプタ情報"), this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->setGeometry(twipsRect(240, 240, 6495, 4095));
-    Frame1 = new FrameBox(QStringLiteral(u"通信監視 / グラフ表示設定"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(twipsRect(240, 4560, 6495, 1215));
-    buildFrame2();
-    buildFrame1();
-
-    Command3 = makeButton(this, "Command3", QStringLiteral(u"更新"), 240);
-    Command1 = makeButton(this, "Command1", QStringLiteral(u"設定"), 4080);
-    Command2 = makeButton(this, "Command2", QStringLiteral(u"キャンセル"), 5520);
-    Command1->setDefault(true);
+    cboIfName = new ChoiceList(this);
+    cboIfName->setObjectName(QStringLiteral("cboIfName"));
+    cboIfName->setGeometry(twipsRect(2640, 240, 3495, 300));
+    Combo1 = makeUnitList(this, "Combo1", 240);
+    Combo2 = makeUnitList(this, "Combo2", 720);
 
     sendLabel = new QLabel(this);
     sendLabel->setObjectName(QStringLiteral("sendLabel"));
@@ -91,15 +87,34 @@ void fIfTable::buildControls()
     getLabel->setObjectName(QStringLiteral("getLabel"));
     getLabel->setGeometry(twipsRect(3000, 6000, 975, 255));
     getLabel->setVisible(false);
+}
+
+void fIfTable::buildShownControls()
+{
+    if (shownControlsBuilt())
+        return;
+    Frame2 = new FrameBox(QStringLiteral(u"アダプタ情報"), this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setGeometry(twipsRect(240, 240, 6495, 4095));
+    Frame1 = new FrameBox(QStringLiteral(u"通信監視 / グラフ表示設定"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setGeometry(twipsRect(240, 4560, 6495, 1215));
+    buildFrame2();
+    buildFrame1();
+    buildButtons();
+    // The children in their designed order, the hidden counter labels last,
+    // as a screen reader walks them.
+    sendLabel->raise();
+    getLabel->raise();
     setTabOrder();
+    held_ = {};
 }
 
 void fIfTable::buildFrame2()
 {
-    cboIfName = new ChoiceList(Frame2);
-    cboIfName->setObjectName(QStringLiteral("cboIfName"));
-    cboIfName->setGeometry(twipsRect(2640, 240, 3495, 300));
+    cboIfName->setParent(Frame2);
     for (int i = 0; i < netstat::kDetailBoxes; ++i) {
+        const auto index = static_cast<std::size_t>(i);
         const int top = i < 7 ? 600 + 360 * i : (i == 7 ? 3120 : 3480);
         auto* box = new QLineEdit(Frame2);
         box->setObjectName(QStringLiteral("Text1(%1)").arg(i));
@@ -107,7 +122,8 @@ void fIfTable::buildFrame2()
         QPalette palette = box->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::Button));
         box->setPalette(palette);
-        Text1[static_cast<std::size_t>(i)] = box;
+        box->setText(held_.details[index]);
+        Text1[index] = box;
 
         const DetailRow& row = kDetailRows[i];
         QLabel* label = makeCaption(Frame2, QStringLiteral("Label1(%1)").arg(row.label),
@@ -129,16 +145,33 @@ void fIfTable::buildFrame1()
         direction->setPalette(palette);
         setSizedText(direction, direction->text());
     }
-    getValue = makeCaption(Frame1, QStringLiteral("getValue"), {}, {1440, 315, 60, 180}, Qt::AlignRight);
-    sendValue = makeCaption(Frame1, QStringLiteral("sendValue"), {}, {1440, 795, 60, 180}, Qt::AlignRight);
-    Combo1 = makeUnitList(Frame1, "Combo1", 240);
-    Combo2 = makeUnitList(Frame1, "Combo2", 720);
+    getValue = makeCaption(Frame1, QStringLiteral("getValue"), held_.values[0], {1440, 315, 60, 180}, Qt::AlignRight);
+    sendValue = makeCaption(Frame1, QStringLiteral("sendValue"), held_.values[1], {1440, 795, 60, 180}, Qt::AlignRight);
+    Combo1->setParent(Frame1);
+    Combo2->setParent(Frame1);
     Label1[1]->setBuddy(Combo1);
     Label3->setBuddy(Combo2);
     Label2[1] = makeCaption(Frame1, QStringLiteral("Label2(1)"), QStringLiteral(u"/秒\u3000"), {2520, 315, 390, 180});
     Label4 = makeCaption(Frame1, QStringLiteral("Label4"), QStringLiteral(u"/秒"), {2520, 795, 270, 180});
-    Label5 = makeCaption(Frame1, QStringLiteral("Label5"), QStringLiteral(u"・"), {3000, 315, 90, 180});
-    Label6 = makeCaption(Frame1, QStringLiteral("Label6"), QStringLiteral(u"・"), {3000, 795, 90, 180});
+    Label5 = makeCaption(Frame1, QStringLiteral("Label5"), held_.ranges[0], {3000, 315, 90, 180});
+    Label6 = makeCaption(Frame1, QStringLiteral("Label6"), held_.ranges[1], {3000, 795, 90, 180});
+}
+
+void fIfTable::buildButtons()
+{
+    Command3 = makeButton(this, "Command3", QStringLiteral(u"更新"), 240);
+    Command1 = makeButton(this, "Command1", QStringLiteral(u"設定"), 4080);
+    Command2 = makeButton(this, "Command2", QStringLiteral(u"キャンセル"), 5520);
+    Command1->setDefault(true);
+    connect(Command1, &QPushButton::clicked, this, &fIfTable::apply);
+    connect(Command2, &QPushButton::clicked, this, &fIfTable::cancel);
+    connect(Command3, &QPushButton::clicked, this, [this] {
+        try {
+            refresh();
+        } catch (const std::exception&) {
+            // The load stopped part way; the lists show what it got, the next refresh starts afresh.
+        }
+    });
 }
 
 void fIfTable::setTabOrder()

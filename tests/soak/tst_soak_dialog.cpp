@@ -40,6 +40,8 @@ struct DialogUnderSoak {
         started = dialog.Load();
         // The soak drives every tick itself, at its own pace.
         dialog.Timer1.stop();
+        // It clicks the buttons of the hidden dialog too, before any show.
+        dialog.buildShownControls();
     }
 
     void chooseAdapter(int n)

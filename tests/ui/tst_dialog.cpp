@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -25,6 +27,46 @@ std::unique_ptr<UiRig> started()
     auto rig = std::make_unique<UiRig>();
     rig->dialog->Load();
     return rig;
+}
+
+// The designed controls as a user and a screen reader meet them: each child
+// of the dialog and of its frames, in order, with its kind, name, place,
+// visibility and text.
+QStringList describeControls(fIfTable& d)
+{
+    QList<QWidget*> controls = d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QGroupBox* frame : d.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        controls += frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QStringList lines;
+    for (QWidget* w : controls) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->text();
+        else if (auto* box = qobject_cast<QLineEdit*>(w))
+            text = box->text();
+        else if (auto* button = qobject_cast<QPushButton*>(w))
+            text = button->text() + (button->isDefault() ? QStringLiteral(" default") : QString());
+        else if (auto* frame = qobject_cast<QGroupBox*>(w))
+            text = frame->title();
+        else if (auto* list = qobject_cast<QComboBox*>(w))
+            text = list->currentText() + QStringLiteral(" of %1").arg(list->count());
+        const QRect g = w->geometry();
+        lines << QStringLiteral("%1 %2 in %3 at %4,%5 %6x%7 %8 '%9'")
+                     .arg(QLatin1String(w->metaObject()->className()), w->objectName(), w->parentWidget()->objectName())
+                     .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+                     .arg(w->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"), text);
+    }
+    return lines;
+}
+
+// The controls the Tab key reaches from Combo1 on, once round.
+QList<QWidget*> tabStops(fIfTable& d)
+{
+    QList<QWidget*> stops{d.Combo1};
+    for (QWidget* w = d.Combo1->nextInFocusChain(); w != d.Combo1; w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            stops << w;
+    return stops;
 }
 
 }  // namespace
@@ -51,6 +93,7 @@ private slots:
     void refreshRacingNewLinkShowsNoOtherTraffic();
     void tableReloadsWithoutNotifier();
     void captionsAndTabOrder();
+    void controlsBuiltAtFirstShow();
 };
 
 void DialogTest::unitChoice_data()
@@ -73,6 +116,7 @@ void DialogTest::unitChoice()
     QFETCH(QString, caption);
     auto rig = started();
     fIfTable& d = *rig->dialog;
+    d.buildShownControls();
     ui::ChoiceList* list = send ? d.Combo2 : d.Combo1;
     list->setFocus();
     const int steps = list->findText(unit) - list->currentIndex();
@@ -184,6 +228,7 @@ void DialogTest::refreshThatFailsKeepsWhatLoaded()
 {
     auto rig = started();
     fIfTable& d = *rig->dialog;
+    d.buildShownControls();  // the click goes to the hidden dialog's button
     auto bytes = testsupport::adapterChainBytes({testsupport::makeAdapter("veth5")});
     const std::uint32_t outside = 1u << 20;
     std::memcpy(bytes.data(), &outside, sizeof outside);  // record 0's Next
@@ -278,6 +323,7 @@ void DialogTest::tickWritesWindows()
 {
     auto rig = started();
     fIfTable& d = *rig->dialog;
+    d.buildShownControls();  // built but hidden, as after a first show and a close
     Form1& m = rig->meter();
     rig->ip.setEntry(makeRow(2, "veth0", 1000, 500));
     d.tick();  // the first count is the baseline
@@ -309,6 +355,7 @@ void DialogTest::tickStoppedEarlyKeepsDisplay()
 {
     auto rig = started();
     fIfTable& d = *rig->dialog;
+    d.buildShownControls();
     rig->ip.setEntry(makeRow(2, "veth0", 5000, 5000));
     d.tick();
     const QString shown = rig->meter().Label1->text();
@@ -410,6 +457,7 @@ void DialogTest::captionsAndTabOrder()
 {
     UiRig rig;
     fIfTable& d = *rig.dialog;
+    d.buildShownControls();
     QCOMPARE(d.windowTitle(), QStringLiteral(u"通信詳細"));
     QCOMPARE(d.size(), QSize(468, 438));
     QVERIFY(!(d.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -440,6 +488,66 @@ void DialogTest::captionsAndTabOrder()
     };
     for (qsizetype i = 1; i < expected.size(); ++i)
         QCOMPARE(nextTabStop(expected[i - 1]), expected[i]);
+}
+
+// Until its first show the dialog holds only what the tick reads and writes;
+// the ticks' texts for the rest are kept and stand in the controls when they
+// come. Beside it, a twin ticked alike whose controls were built at once: once
+// both are shown, a user and a screen reader can tell them in nothing.
+void DialogTest::controlsBuiltAtFirstShow()
+{
+    auto waiting = started();
+    auto built = started();
+    built->dialog->buildShownControls();
+    for (UiRig* rig : {waiting.get(), built.get()}) {
+        rig->ip.setEntry(makeRow(2, "veth0", 7000, 7000));
+        rig->dialog->tick();
+        rig->dialog->cboIfName->setText(QStringLiteral("veth1"));
+        rig->ip.setEntry(makeRow(3, "veth1", 1000, 500));
+        rig->dialog->tick();  // a new link's first count is its baseline
+        rig->ip.setEntry(makeRow(3, "veth1", 1000 + 38400, 500 + 1024));
+        rig->dialog->tick();
+    }
+    fIfTable& d = *waiting->dialog;
+    QVERIFY(!d.shownControlsBuilt());
+    QVERIFY(d.findChildren<QLineEdit*>().isEmpty());
+    QVERIFY(d.findChildren<QGroupBox*>().isEmpty());
+    QVERIFY(d.findChildren<QPushButton*>().isEmpty());
+    QCOMPARE(d.findChildren<QLabel*>(), (QList<QLabel*>{d.sendLabel, d.getLabel}));
+    QVERIFY(!d.Text1[0] && !d.getValue && !d.Label5 && !d.Command1);
+    QCOMPARE(d.getLabel->text(), QStringLiteral("39,400"));
+    QCOMPARE(d.sendLabel->text(), QStringLiteral("1,524"));
+    QCOMPARE(waiting->meter().Label1->text(), QStringLiteral("37.5"));
+
+    waiting->meter().settingsCommand();
+    built->meter().settingsCommand();
+    QVERIFY(d.isVisible() && d.shownControlsBuilt());
+    QCOMPARE(d.findChildren<QLineEdit*>().size(), 9);
+    // What the last tick wrote, for veth1, though the settings command put veth0 back in the list.
+    QCOMPARE(d.cboIfName->text(), QStringLiteral("veth0"));
+    QCOMPARE(d.Text1[1]->text(), QStringLiteral("198.51.100.7"));
+    QCOMPARE(d.Text1[2]->text(), QStringLiteral("255.255.255.0"));
+    QCOMPARE(d.getValue->text(), QStringLiteral("37.5"));
+    QCOMPARE(d.sendValue->text(), QStringLiteral("1.00"));
+    QCOMPARE(d.Label5->text(), QStringLiteral(u"(0KB ～ 999KBでグラフ表示)"));
+    QCOMPARE(describeControls(d), describeControls(*built->dialog));
+    QCOMPARE(d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly),
+             (QList<QWidget*>{d.Frame2, d.Frame1, d.Command3, d.Command1, d.Command2, d.sendLabel, d.getLabel}));
+    for (std::size_t i = 0; i < d.Text1.size(); ++i)
+        QCOMPARE(d.Text1[i]->text(), built->dialog->Text1[i]->text());
+
+    const QList<QWidget*> expected{d.Combo1, d.Combo2, d.Command1, d.Command2, d.cboIfName, d.Text1[0],
+                                   d.Command3, d.Text1[1], d.Text1[2], d.Text1[3], d.Text1[4], d.Text1[5],
+                                   d.Text1[6], d.Text1[7], d.Text1[8]};
+    QCOMPARE(tabStops(d), expected);
+    QCOMPARE(d.focusWidget(), d.Combo1);
+    QVERIFY(d.Command1->isDefault());
+    QTest::keyClick(d.Combo1, Qt::Key_Return);  // Enter still presses "設定"
+    QVERIFY(!d.isVisible());
+    QCOMPARE(waiting->readConfig(), QByteArray("sendUnit=KB\r\ngetUnit=KB\r\nWindowX=") +
+                                        QByteArray::number(waiting->meter().positionTwips().x()) +
+                                        QByteArray("\r\nWindowY=") +
+                                        QByteArray::number(waiting->meter().positionTwips().y()));
 }
 
 QTEST_MAIN(DialogTest)

@@ -30,7 +30,11 @@ class FramesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { frames_ = std::make_unique<Frames>(); }
+    void initTestCase()
+    {
+        frames_ = std::make_unique<Frames>();
+        frames_->rig.dialog->buildShownControls();
+    }
     void cleanupTestCase() { frames_.reset(); }
     void childrenClearOfLines_data();
     void childrenClearOfLines();

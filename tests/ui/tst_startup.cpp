@@ -45,6 +45,7 @@ void StartupTest::withoutFile()
     QCOMPARE(rig.state.sendUnit, QStringLiteral("KB"));
     QCOMPARE(d.Combo1->text(), QStringLiteral("KB"));
     QCOMPARE(d.Combo2->text(), QStringLiteral("KB"));
+    d.buildShownControls();  // the captions, held until the first show
     QCOMPARE(d.Label5->text(), kKbCaption);
     QCOMPARE(d.Label6->text(), kKbCaption);
     QCOMPARE(rig.meter().getLabelUnit->text(), QStringLiteral("KB"));
@@ -74,6 +75,7 @@ void StartupTest::withFile()
     fIfTable& d = *rig.dialog;
     QCOMPARE(d.Combo1->text(), QStringLiteral("B"));
     QCOMPARE(d.Combo2->text(), QStringLiteral("MB"));
+    d.buildShownControls();
     QCOMPARE(d.Label5->text(), QStringLiteral(u"(0B ～ 999Bでグラフ表示)"));
     QCOMPARE(d.Label6->text(), QStringLiteral(u"(0MB ～ 999MBでグラフ表示)"));
     QCOMPARE(rig.meter().getLabelUnit->text(), QStringLiteral("B"));
