@@ -143,7 +143,8 @@ void fIfTable::buildFrame1()
         QPalette palette = direction->palette();
         palette.setColor(QPalette::WindowText, Qt::black);
         direction->setPalette(palette);
-        setSizedText(direction, direction->text());
+        // Made in the dialog's font: the bold face needs a wider box.
+        refitToText(direction);
     }
     getValue = makeCaption(Frame1, QStringLiteral("getValue"), held_.values[0], {1440, 315, 60, 180}, Qt::AlignRight);
     sendValue = makeCaption(Frame1, QStringLiteral("sendValue"), held_.values[1], {1440, 795, 60, 180}, Qt::AlignRight);

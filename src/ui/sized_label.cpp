@@ -47,6 +47,8 @@ void setSizedText(QLabel* label, const QString& text)
     }
 }
 
+void refitToText(QLabel* label) { fitToText(label); }
+
 void fitPendingLabels(QWidget* window)
 {
     for (QLabel* label : window->findChildren<QLabel*>()) {

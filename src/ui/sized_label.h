@@ -16,6 +16,8 @@ void makeSizedToText(QLabel* label, const QRect& designed);
 // Sets the text and sizes the label again around the remembered rectangle;
 // a hidden label is sized by fitPendingLabels before its window shows.
 void setSizedText(QLabel* label, const QString& text);
+// Sizes the label again to its text, for a font set after it was made.
+void refitToText(QLabel* label);
 // Sizes the labels of window whose text changed while they were hidden.
 void fitPendingLabels(QWidget* window);
 

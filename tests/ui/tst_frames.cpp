@@ -6,6 +6,7 @@
 #include "window_rig.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 using ui::FrameBox;
@@ -40,6 +41,8 @@ private slots:
     void childrenClearOfLines();
     void drawnWithCaptionInTheLine_data() { childrenClearOfLines_data(); }
     void drawnWithCaptionInTheLine();
+    void captionsHoldTheirText_data() { childrenClearOfLines_data(); }
+    void captionsHoldTheirText();
 
 private:
     std::unique_ptr<Frames> frames_;
@@ -103,6 +106,20 @@ void FramesTest::drawnWithCaptionInTheLine()
     QCOMPARE(picture.pixel(border.left() + 2, border.top()), shadow);
     QCOMPARE(picture.pixel(caption.right() + 3, border.top()), shadow);
     QVERIFY(picture.pixel(caption.left() + 1, border.top()) != shadow);
+}
+
+// Every caption label is as wide as its text in its own font (a bold face
+// set after the label was made must not be cut).
+void FramesTest::captionsHoldTheirText()
+{
+    QFETCH(int, frame);
+    QGroupBox* box = frames_->all().at(frame).second;
+    for (const QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text().isEmpty())
+            continue;
+        QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                 qPrintable(label->objectName()));
+    }
 }
 
 QTEST_MAIN(FramesTest)
