@@ -35,6 +35,8 @@ void GlyphLabel::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange) {
         rawFont_ = QRawFont();
+        face_ = nullptr;
+        faceScale_ = 0;
         placed_ = Placed();
     }
     QLabel::changeEvent(event);
@@ -103,7 +105,11 @@ const GlyphLabel::Placed* GlyphLabel::place(qreal scale) const
         && placed_.shown == shown)
         return &placed_;
     placed_ = Placed();
-    const wm::MonoFace* face = wm::MonoFace::of(font(), scale);
+    if (faceScale_ != scale) {  // finding the face builds the font's key: once per font and scale
+        face_ = wm::MonoFace::of(font(), scale);
+        faceScale_ = scale;
+    }
+    const wm::MonoFace* face = face_;
     if (!face || !face->glyphsFor(value, placed_.glyphs))
         return nullptr;
     const QRect contents = wm::Scene::toDevice(contentsRect().translated(rectInWindow().topLeft()), scale);

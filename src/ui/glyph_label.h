@@ -58,6 +58,8 @@ private:
     QRect shownInWindow() const;
 
     QRawFont rawFont_;
+    mutable const wm::MonoFace* face_ = nullptr;  // the font's monochrome face at faceScale_
+    mutable qreal faceScale_ = 0;
     std::vector<quint32> glyphs_;
     std::vector<QPointF> advances_;
     mutable Placed placed_;
