@@ -64,8 +64,8 @@ void removeRun(std::vector<KeptRun> &runs, int begin, int end)
     }
 }
 
-// What an item paints on row y, cut to [left, right): calls paint(begin, end)
-// for each run. False when the item has nothing on the row.
+// What an item paints on row y, cut to its clip: paint(begin, end) for each
+// run (possibly empty ones), nothing when the item misses the row.
 template <typename Paint>
 void itemRuns(const SceneItem &item, int y, Paint &&paint)
 {

@@ -36,6 +36,8 @@ void CanvasPainter::forget()
     scratch_ = QImage();
 }
 
+// The pixels go to the canvas first, then the shape (the server paints what
+// a new shape uncovers from the canvas), then the rest of the area is shown.
 void CanvasPainter::draw(QWidget &window, Canvas &canvas, QRgb key, const QRegion &changed)
 {
     const bool whole = rows_.isEmpty();
