@@ -5,6 +5,7 @@
 #include "fiftable.h"
 #include "form1.h"
 #include "netstat/linux/linux_ip_helper.h"
+#include "platform_setup.h"
 #include "scripted_ip_helper.h"
 #include "window_manager.h"
 
@@ -145,6 +146,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    ui::installFontSubstitutes();  // as main does: the strip's fonts are the Japanese faces
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

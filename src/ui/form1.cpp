@@ -6,6 +6,7 @@
 #include "startup_services.h"
 #include "twips.h"
 #include "glyph_label.h"
+#include "ink.h"
 #include "window_manager.h"
 
 #include <QCloseEvent>
@@ -21,6 +22,8 @@
 #include <QWindow>
 
 #include <exception>
+#include <map>
+#include <tuple>
 
 using namespace ui;
 
@@ -54,6 +57,9 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QRect& twips, std::ui
     QFont font(family);
     font.setPointSizeF(8.25);
     font.setWeight(QFont::Normal);
+    // Whole pixels: no dark fringe is left around the text once the colour
+    // key cuts the black, and the X server can draw the glyphs itself.
+    font.setStyleStrategy(QFont::NoAntialias);
     label->setFont(font);
     return label;
 }
@@ -70,6 +76,35 @@ QWidget* makeBar(QWidget* parent, const char* name, int left, std::uint32_t fill
     bar->setPalette(palette);
     bar->setGeometry(twipsRect(left, 9840, kBarWidth, 150));
     return bar;
+}
+
+// Line1: a 10-pixel orange diagonal mostly outside the window, so only a
+// triangle in the bottom-right corner shows. Its pixels at a scale, drawn
+// once: the server fills them, Qt paints them, the shape takes them.
+const QLineF kLine1(QPointF(1080.0 / kTwipsPerPixel, 10440.0 / kTwipsPerPixel),
+                    QPointF(840.0 / kTwipsPerPixel, 10680.0 / kTwipsPerPixel));
+
+QRectF line1Reach()
+{
+    const qreal reach = 5 + 1;  // half the pen, and a pixel to spare
+    return QRectF(kLine1.p1(), kLine1.p2()).normalized().adjusted(-reach, -reach, reach, reach);
+}
+
+const wm::Ink& line1Ink(const QSize& window, qreal scale)
+{
+    static std::map<std::tuple<qint64, int, int>, wm::Ink> inks;
+    const auto key = std::make_tuple(qint64(std::llround(scale * 1000)), window.width(), window.height());
+    auto found = inks.find(key);
+    if (found != inks.end())
+        return found->second;
+    const QRect device = wm::Scene::toDevice(QRect(QPoint(), window), scale);
+    const QRect area = wm::Scene::toDevice(line1Reach().toAlignedRect(), scale) & device;
+    wm::Ink ink = wm::rasterInk(area, [scale](QPainter& painter) {
+        painter.scale(scale, scale);
+        painter.setPen(QPen(bgrColor(kOrange), 10, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(kLine1);
+    });
+    return inks.emplace(key, std::move(ink)).first->second;
 }
 
 void placeBar(QWidget* bar, int left, const meter::Bar& twips)
@@ -308,17 +343,19 @@ void Form1::mouseMoveEvent(QMouseEvent* event)
 
 void Form1::paintEvent(QPaintEvent* event)
 {
-    // Line1: a 10-pixel orange diagonal mostly outside the window, so only a
-    // triangle in the bottom-right corner shows.
-    const QLineF line(QPointF(1080.0 / kTwipsPerPixel, 10440.0 / kTwipsPerPixel),
-                      QPointF(840.0 / kTwipsPerPixel, 10680.0 / kTwipsPerPixel));
-    const qreal reach = 5 + 1;  // half the pen, and a pixel of antialiasing
-    const QRectF touched = QRectF(line.p1(), line.p2()).normalized().adjusted(-reach, -reach, reach, reach);
-    if (!event->region().intersects(touched.toAlignedRect()))
-        return;  // a tick repaints the bars and labels, not the corner: no stroke to build
+    if (!event->region().intersects(line1Reach().toAlignedRect()))
+        return;  // a tick repaints the bars and labels, not the corner
     QPainter painter(this);
-    painter.setPen(QPen(bgrColor(kOrange), 10, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(line);
+    const qreal scale = wm::paintInWindowPixels(painter, *this);
+    wm::paintInk(painter, line1Ink(size(), scale), QPoint(), wm::Scene::toDevice(rect(), scale), bgrColor(kOrange));
+}
+
+bool Form1::describe(wm::Scene& scene, const QRect& box) const
+{
+    if (autoFillBackground())
+        scene.fill(box, palette().color(backgroundRole()).rgb());
+    scene.ink(line1Ink(size(), scene.scale()), QPoint(), box, bgrColor(kOrange).rgb());
+    return true;
 }
 
 void Form1::closeEvent(QCloseEvent* event)

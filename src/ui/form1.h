@@ -10,6 +10,7 @@
 #include "app_state.h"
 #include "meter/display.h"
 #include "meter/tick.h"
+#include "scene.h"
 #include "settings/config_file.h"
 
 #include <QPointer>
@@ -26,7 +27,7 @@ class QTimer;
 class Form2;
 class fIfTable;
 
-class Form1 : public QWidget, public settings::SettingsTarget {
+class Form1 : public QWidget, public settings::SettingsTarget, public wm::SceneSource {
     Q_OBJECT
 public:
     // Ends the program with an exit code without closing any window.
@@ -75,6 +76,9 @@ public:
     void contentChanged();
     void showMeter();
     void makeTopmost();
+    // What the window paints itself, as items the X server can draw: its
+    // black background and Line1's corner.
+    bool describe(wm::Scene& scene, const QRect& box) const override;
 
     // The popup menu's commands.
     void settingsCommand();  // guarded: the dialog is shown whatever fails

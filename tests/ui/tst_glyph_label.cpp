@@ -1,9 +1,19 @@
 // The strip's labels draw their glyphs themselves; what they show must be
 // pixel for pixel what a QLabel of the same font, colours and box shows.
-#include "platform_setup.h"
+// The strip's own labels are monochrome and placed by their ink: the shape
+// put together from their glyphs' runs is the scan of what Qt renders, at
+// every scale, and every glyph stays inside the rows of its label that show.
+// Run once per font setup (ctest: IPA alone, Noto CJK alone, both).
+#include "color_key_region.h"
+#include "color_key_rows.h"
 #include "glyph_label.h"
+#include "ink.h"
+#include "platform_setup.h"
+#include "scene.h"
+#include "window_rig.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QTest>
 
 namespace {
@@ -31,6 +41,38 @@ void dress(QLabel& label, const QString& family)
     label.setFont(font);
 }
 
+QRegion regionOf(const std::vector<QRect>& rects)
+{
+    QRegion region;
+    region.setRects(rects.data(), int(rects.size()));
+    return region;
+}
+
+// The strip as Qt renders it at scale device pixels per logical pixel.
+QImage rendered(QWidget& window, qreal scale)
+{
+    QImage image(window.size() * scale, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    image.setDevicePixelRatio(scale);
+    window.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    return image;
+}
+
+// The shape put together from the items of area (device pixels) on rows.
+void paintRows(QWidget& window, qreal scale, const QRect& area, wm::ColorKeyRows& rows)
+{
+    wm::Scene scene;
+    scene.reset(scale, area);
+    QVERIFY(wm::describeWindow(window, scene));
+    rows.paint(scene, {area}, qRgb(0, 0, 0));
+}
+
+// Texts of every width, group separators, none, and one wider than its label.
+const char* const kTexts[] = {"0.00", "999", "1.5", "12.34", "1,024", "8.88", "", "123456789.99"};
+// What the display rule writes: "0.00" below 10, "0.0" below 100, whole
+// numbers up to "999"; and a falling counter's minus.
+const char* const kDisplayTexts[] = {"0.00", "1.23", "8.88", "12.3", "47.0", "123", "999", "-4.56"};
+
 }  // namespace
 
 class TestGlyphLabel : public QObject {
@@ -39,6 +81,11 @@ private slots:
     void initTestCase() { ui::installFontSubstitutes(); }
     void drawsAsALabelDoes_data();
     void drawsAsALabelDoes();
+    void theFontSetupIsTheOneAskedFor();
+    void shapeFromGlyphRunsIsTheScan_data();
+    void shapeFromGlyphRunsIsTheScan();
+    void inkStaysInsideTheRowsThatShow_data();
+    void inkStaysInsideTheRowsThatShow();
 };
 
 void TestGlyphLabel::drawsAsALabelDoes_data()
@@ -73,6 +120,126 @@ void TestGlyphLabel::drawsAsALabelDoes()
     plain.setText(text + QStringLiteral("7"));
     quick.setText(text + QStringLiteral("7"));
     QCOMPARE(picture(quick), picture(plain));
+}
+
+// VELKARO_EXPECTED_FONT names the Japanese font the run's font setup leaves:
+// without the check a broken setup would test the same font twice.
+void TestGlyphLabel::theFontSetupIsTheOneAskedFor()
+{
+    const QString expected = qEnvironmentVariable("VELKARO_EXPECTED_FONT");
+    if (expected.isEmpty())
+        QSKIP("no font setup asked for");
+    UiRig rig;
+    rig.dialog->Load();
+    for (QLabel* label : {rig.meter().Label1, rig.meter().getLabelUnit, rig.meter().Label3})
+        QVERIFY2(QFontInfo(label->font()).family().startsWith(expected), qPrintable(QFontInfo(label->font()).family()));
+}
+
+void TestGlyphLabel::shapeFromGlyphRunsIsTheScan_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("unit");
+    for (const qreal scale : {1.0, 1.25, 1.5, 2.0})
+        for (const char* text : kTexts)
+            QTest::addRow("%g %s", scale, *text ? text : "empty")
+                << scale << QString::fromLatin1(text) << (*text == '1' ? QStringLiteral("MB") : QStringLiteral("B"));
+}
+
+void TestGlyphLabel::shapeFromGlyphRunsIsTheScan()
+{
+    QFETCH(qreal, scale);
+    QFETCH(QString, text);
+    QFETCH(QString, unit);
+    UiRig rig;
+    rig.dialog->Load();
+    Form1& meter = rig.meter();
+    meter.setSendBar({10000 - 1230, 1230});
+    meter.setReceiveValue(QStringLiteral("4.56"));
+    meter.setSendValue(text);
+    meter.setSendUnitLabel(unit);
+    const QRect whole(QPoint(), meter.size() * scale);
+    wm::ColorKeyRows rows;
+    rows.reset(whole.height());
+    paintRows(meter, scale, whole, rows);
+    QCOMPARE(regionOf(rows.rects()) ^ wm::colorKeyRegion(rendered(meter, scale), qRgb(0, 0, 0)), QRegion());
+
+    // A tick: the value and the bar change, only their pixels are put together again.
+    const QRect before = meter.Shape2->geometry() | meter.Label2->geometry();
+    meter.setSendValue(text + QStringLiteral("7"));
+    meter.setSendBar({10000 - 4560, 4560});
+    const QRect changed = wm::Scene::toDevice(before | meter.Shape2->geometry(), scale);
+    paintRows(meter, scale, changed, rows);
+    QCOMPARE(regionOf(rows.rects()) ^ wm::colorKeyRegion(rendered(meter, scale), qRgb(0, 0, 0)), QRegion());
+}
+
+void TestGlyphLabel::inkStaysInsideTheRowsThatShow_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QString>("text");
+    for (const qreal scale : {1.0, 1.25, 1.5, 2.0})
+        for (const char* text : kDisplayTexts)
+            QTest::addRow("%g %s", scale, text) << scale << QString::fromLatin1(text);
+}
+
+void TestGlyphLabel::inkStaysInsideTheRowsThatShow()
+{
+    QFETCH(qreal, scale);
+    QFETCH(QString, text);
+    UiRig rig;
+    rig.dialog->Load();
+    Form1& meter = rig.meter();
+    meter.setSendValue(text);
+    meter.setReceiveValue(text);
+    meter.setSendUnitLabel(QStringLiteral("MB"));
+    // Each label of a column shows down to the row where the next one starts.
+    struct Shown {
+        QLabel* label;
+        QRect rows;  // logical pixels
+        int glyphs;
+    };
+    const auto rowsOf = [](QLabel* label, QLabel* below) {
+        QRect shown = label->geometry();
+        if (below)
+            shown.setBottom(below->geometry().top() - 1);
+        return shown;
+    };
+    const int digits = int(text.size());
+    const std::vector<Shown> labels{
+        {meter.Label2, rowsOf(meter.Label2, meter.sendLabelUnit), digits},
+        {meter.Label1, rowsOf(meter.Label1, meter.getLabelUnit), digits},
+        {meter.sendLabelUnit, rowsOf(meter.sendLabelUnit, meter.Label4), 2},
+        {meter.getLabelUnit, rowsOf(meter.getLabelUnit, meter.Label3), 2},
+        {meter.Label4, rowsOf(meter.Label4, nullptr), 2},
+        {meter.Label3, rowsOf(meter.Label3, nullptr), 2},
+    };
+    wm::Scene scene;
+    scene.reset(scale, QRect(QPoint(), meter.size() * scale));
+    QVERIFY(wm::describeWindow(meter, scene));
+    for (const Shown& shown : labels) {
+        const QRect box = wm::Scene::toDevice(shown.label->geometry(), scale);
+        const QRect rows = wm::Scene::toDevice(shown.rows, scale);
+        int glyphs = 0;
+        for (const wm::SceneItem& item : scene.items()) {
+            if (!item.face || item.rect != box)
+                continue;
+            ++glyphs;
+            const QRect ink = item.ink->box.translated(item.at);
+            QVERIFY2(rows.contains(ink), qPrintable(QStringLiteral("%1: ink %2,%3 %4x%5 outside rows %6-%7")
+                                                        .arg(shown.label->objectName())
+                                                        .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
+                                                        .arg(rows.top()).arg(rows.bottom())));
+        }
+        QCOMPARE(glyphs, shown.glyphs);  // every character drawn, none lost to a fallback
+    }
+    // Monochrome: the strip holds no colour but its own.
+    const QImage image = rendered(meter, scale);
+    const QList<QRgb> colours{qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(255, 192, 192),
+                              qRgb(192, 255, 255), qRgb(255, 128, 0)};
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!colours.contains(image.pixel(x, y) | 0xff000000))
+                QFAIL(qPrintable(QStringLiteral("a blended pixel at %1,%2").arg(x).arg(y)));
 }
 
 QTEST_MAIN(TestGlyphLabel)

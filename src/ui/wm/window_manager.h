@@ -41,9 +41,10 @@ bool SetLayeredWindowAttributes(HWND hwnd, std::uint32_t crKey, std::uint8_t alp
 // With HWND_TOPMOST: raise and keep above. SWP_NOMOVE / SWP_NOSIZE keep place and size.
 bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, std::uint32_t flags);
 
-// Brings the X shape in step with the window's rendered content (a row scan
-// of the window's own image). Call it after the content changed and before the
-// repaint; it does nothing when the window is not colour-keyed. On X11 the
+// Brings the X shape in step with the window's content (put together from
+// what its widgets say they show, or a row scan of the window's rendered
+// image). Call it after the content changed and before the repaint; it does
+// nothing when the window is not colour-keyed. On X11 the
 // layer also shows the new picture: the server keeps a colour-keyed window's
 // picture (x11/canvas.h), so Qt's own repaint is switched off for it.
 void updateColorKeyShape(HWND hwnd);

@@ -12,6 +12,8 @@ class QImage;
 
 namespace wm {
 
+class Scene;
+
 // One row's runs of kept pixels: [begin, end) of each, left to right.
 struct KeptRun {
     int begin;
@@ -35,6 +37,14 @@ public:
     void scanSpan(const QImage &part, const QPoint &at, QRgb key);
     // Forgets every row; the next scan must cover the whole image.
     void clear();
+    // height rows that keep nothing, for a window drawn from items (paint).
+    void reset(int height);
+    // Puts the rows inside area (rectangles in y-x bands, as a QRegion
+    // holds them) together from scene's items, without rendering: what lies
+    // in area is what the items, painted in order and cut to area, leave in
+    // a colour other than key. Rows outside area, and the runs of area's rows
+    // outside its rectangles, stay.
+    void paint(const Scene &scene, const std::vector<QRect> &area, QRgb key);
     bool isEmpty() const { return rows_.empty(); }
 
     // Every kept pixel as y-x banded rectangles, equal consecutive rows
@@ -46,6 +56,7 @@ private:
 
     std::vector<std::vector<Run>> rows_;
     std::vector<Run> spare_;  // reused while a row is rebuilt
+    std::vector<Run> inside_, before_;  // reused by paint
     mutable std::size_t lastCount_ = 0;  // the last answer's size, reserved for the next
 };
 

@@ -26,6 +26,21 @@ bool setBoundingShape(const QWidget *widget, const QRegion &region)
     return true;
 }
 
+bool setBoundingShape(const QWidget *widget, const std::vector<QRect> &rects)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t window = nativeWindow(widget);
+    if (!c || window == xcb_window_t(XCB_WINDOW_NONE))
+        return false;
+    std::vector<xcb_rectangle_t> x;
+    x.reserve(rects.size());
+    for (const QRect &r : rects)
+        x.push_back({qint16(r.x()), qint16(r.y()), quint16(r.width()), quint16(r.height())});
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED, window, 0, 0,
+                         quint32(x.size()), x.data());
+    return true;
+}
+
 void clearBoundingShape(const QWidget *widget)
 {
     xcb_connection_t *c = connection();

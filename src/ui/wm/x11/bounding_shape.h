@@ -4,6 +4,9 @@
 // Qt to clip against.
 #pragma once
 
+#include <vector>
+
+class QRect;
 class QRegion;
 class QWidget;
 
@@ -13,6 +16,8 @@ namespace wm::x11 {
 // window to region, in the window's pixels; an empty region hides it all.
 // False, doing nothing, off X11 or without a native window.
 bool setBoundingShape(const QWidget *widget, const QRegion &region);
+// The same from rectangles already in y-x bands (device pixels).
+bool setBoundingShape(const QWidget *widget, const std::vector<QRect> &rects);
 
 // Removes the shape: the whole window shows again.
 void clearBoundingShape(const QWidget *widget);

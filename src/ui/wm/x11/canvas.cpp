@@ -21,7 +21,7 @@ using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
 // True when pixels of the window's depth and visual are laid out as QImage's
 // RGB32 words on this machine: 32 bits each, red in 0xff0000, green 0xff00,
 // blue 0xff, in the host's byte order.
-bool takesRgb32(xcb_connection_t *c, xcb_window_t window, std::uint8_t depth)
+bool takesRgb32(xcb_connection_t *c, xcb_window_t window, std::uint8_t depth, unsigned &visual)
 {
     const xcb_setup_t *setup = xcb_get_setup(c);
     const bool hostLsb = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
@@ -40,9 +40,11 @@ bool takesRgb32(xcb_connection_t *c, xcb_window_t window, std::uint8_t depth)
     for (auto screen = xcb_setup_roots_iterator(setup); screen.rem; xcb_screen_next(&screen))
         for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem; xcb_depth_next(&d))
             for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
-                if (v.data->visual_id == attributes->visual)
+                if (v.data->visual_id == attributes->visual) {
+                    visual = v.data->visual_id;
                     return d.data->depth == depth && v.data->red_mask == 0xff0000 && v.data->green_mask == 0xff00
                            && v.data->blue_mask == 0xff;
+                }
     return false;
 }
 
@@ -52,16 +54,23 @@ std::unique_ptr<Canvas> Canvas::create(const QWidget *widget)
 {
     xcb_connection_t *c = connection();
     const xcb_window_t window = nativeWindow(widget);
-    if (!c || window == xcb_window_t(XCB_WINDOW_NONE) || widget->devicePixelRatioF() != 1.0)
+    if (!c || window == xcb_window_t(XCB_WINDOW_NONE))
         return nullptr;
+    // Qt scales the native window's size from the widget's, each side rounded.
+    const qreal scale = widget->devicePixelRatioF();
+    const QSize deviceSize = widget->size() * scale;
     Owned<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr),
                                              &std::free);
-    if (!geometry || geometry->width != widget->width() || geometry->height != widget->height()
-        || !takesRgb32(c, window, geometry->depth))
+    unsigned visual = 0;
+    if (!geometry || geometry->width != deviceSize.width() || geometry->height != deviceSize.height()
+        || !takesRgb32(c, window, geometry->depth, visual))
         return nullptr;
     std::unique_ptr<Canvas> canvas(new Canvas);
     canvas->window_ = window;
     canvas->size_ = widget->size();
+    canvas->deviceSize_ = deviceSize;
+    canvas->scale_ = scale;
+    canvas->visual_ = visual;
     canvas->depth_ = geometry->depth;
     canvas->maxRequestBytes_ = std::size_t(xcb_get_maximum_request_length(c)) * 4;
     canvas->pixmap_ = xcb_generate_id(c);
@@ -86,7 +95,7 @@ Canvas::~Canvas()
 void Canvas::upload(const QImage &part, const QPoint &at)
 {
     xcb_connection_t *c = connection();
-    const QRect inside = QRect(at, part.size()) & QRect(QPoint(), size_);
+    const QRect inside = QRect(at, part.size()) & QRect(QPoint(), deviceSize_);
     if (!c || inside.isEmpty() || part.format() != QImage::Format_RGB32)
         return;
     const QPoint from = inside.topLeft() - at;
@@ -109,14 +118,15 @@ void Canvas::upload(const QImage &part, const QPoint &at)
     }
 }
 
-void Canvas::show(const QRect &area)
+void Canvas::show(const std::vector<QRect> &areas)
 {
     xcb_connection_t *c = connection();
     if (!c)
         return;
-    if (!area.isEmpty())
-        xcb_clear_area(c, 0, window_, qint16(area.x()), qint16(area.y()), quint16(area.width()),
-                       quint16(area.height()));
+    for (const QRect &area : areas)
+        if (!area.isEmpty())
+            xcb_clear_area(c, 0, window_, qint16(area.x()), qint16(area.y()), quint16(area.width()),
+                           quint16(area.height()));
     xcb_flush(c);
 }
 

@@ -14,18 +14,6 @@
 
 namespace wm::x11 {
 
-namespace {
-
-void fillBlack(QImage &image, const QRect &rect)
-{
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        std::fill(row + rect.left(), row + rect.right() + 1, qRgb(0, 0, 0));
-    }
-}
-
-}  // namespace
-
 X11Window::X11Window(QWidget *window) : window_(window), mask_(window)
 {
     window->installEventFilter(this);
@@ -37,8 +25,7 @@ void X11Window::keyChanged()
 {
     keyed_ = true;
     setCompositorHints(window_, true);
-    shapeValid_ = false;
-    rows_.clear();  // the canvas's shape is taken again with the new key
+    painter_.forget();  // the canvas's shape is taken again with the new key
     mask_.keyChanged();
 }
 
@@ -141,10 +128,7 @@ void X11Window::leaveCanvas()
         clearBoundingShape(window_);
     }
     canvas_.reset();
-    rows_.clear();
-    lastRegion_ = QRegion();
-    shapeValid_ = false;
-    scratch_ = QImage();
+    painter_.forget();
     window_->repaint();  // Qt paints the window again
 }
 
@@ -152,7 +136,8 @@ void X11Window::leaveCanvas()
 // (first use, or Qt re-created or resized the native window).
 bool X11Window::onCanvas()
 {
-    if (canvas_ && canvas_->window() == currentWindow(window_) && canvas_->size() == window_->size())
+    if (canvas_ && canvas_->window() == currentWindow(window_) && canvas_->size() == window_->size()
+        && canvas_->scale() == window_->devicePixelRatioF())
         return true;
     std::unique_ptr<Canvas> canvas = Canvas::create(window_);
     if (!canvas) {
@@ -161,55 +146,15 @@ bool X11Window::onCanvas()
     }
     mask_.leave();
     canvas_ = std::move(canvas);
-    rows_.clear();  // a new canvas is drawn whole
-    lastRegion_ = QRegion();
-    shapeValid_ = false;
-    scratch_ = QImage();
+    painter_.forget();  // a new canvas is drawn whole
     if (QWindow *handle = window_->windowHandle())
         handle->installEventFilter(this);
     return true;
 }
 
-// Renders the changed area, takes its shape, and hands both to the server:
-// pixels first, then the shape (the server paints what the new shape
-// uncovers from the canvas), then the rest of the area. Nothing of the
-// picture is kept here: the canvas holds the pixels, the rows the shape.
 void X11Window::drawOnCanvas(QRgb key, QRegion area)
 {
-    const bool whole = rows_.isEmpty();
-    if (whole)
-        area = QRegion(window_->rect());
-    area &= QRegion(window_->rect());
-    if (area.isEmpty())
-        return;
-    const QRect bounds = area.boundingRect();
-    if (scratch_.width() < bounds.width() || scratch_.height() < bounds.height())
-        scratch_ = QImage(bounds.size().expandedTo(scratch_.size()), QImage::Format_RGB32);
-    QImage view(scratch_.bits(), bounds.width(), bounds.height(), scratch_.bytesPerLine(), QImage::Format_RGB32);
-    for (const QRect &rect : area)
-        fillBlack(view, rect.translated(-bounds.topLeft()));
-    renderWindow(window_, view, area);
-    if (whole)
-        rows_.scan(view, key, 0, view.height());
-    for (const QRect &rect : area) {
-        const QRect local = rect.translated(-bounds.topLeft());
-        const QImage part(view.constScanLine(local.y()) + std::size_t(local.x()) * 4, local.width(), local.height(),
-                          view.bytesPerLine(), QImage::Format_RGB32);
-        if (!whole)
-            rows_.scanSpan(part, rect.topLeft(), key);
-        canvas_->upload(part, rect.topLeft());
-    }
-    if (whole)
-        scratch_ = QImage();  // a window-sized image is not kept for the small parts a tick draws
-    const std::vector<QRect> rects = rows_.rects();
-    QRegion region;
-    region.setRects(rects.data(), int(rects.size()));
-    if (region != lastRegion_ || !shapeValid_) {
-        setBoundingShape(window_, region);
-        lastRegion_ = region;
-        shapeValid_ = true;
-    }
-    canvas_->show(bounds);
+    painter_.draw(*window_, *canvas_, key, area);
 }
 
 }  // namespace wm::x11

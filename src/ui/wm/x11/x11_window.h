@@ -1,18 +1,18 @@
 // The X11 backend's state for one window. A colour-keyed window lives on a
-// canvas (canvas.h): the server keeps its picture, the shape is set through
+// canvas (canvas.h): the server keeps its picture, and draws it itself when
+// the window says what it shows (canvas_painter.h); the shape is set through
 // xcb (bounding_shape.h) from the rows the colour key keeps, and Qt paints
-// nothing. A window no canvas fits (no native window yet, a scaled screen,
-// pixels other than 32-bit xRGB) keeps Qt's mask instead, as qtmask/ does.
+// nothing. A window no canvas fits (no native window yet, pixels other than
+// 32-bit xRGB) keeps Qt's mask instead, as qtmask/ does.
 // _NET_WM_STATE is written on the created window, and again before each map;
 // a window off the taskbar is also on every workspace (desktop_hints.h).
 #pragma once
 
 #include "backend.h"
 #include "canvas.h"
-#include "color_key_rows.h"
+#include "canvas_painter.h"
 #include "qtmask/masked_window.h"
 
-#include <QImage>
 #include <QObject>
 #include <QRegion>
 
@@ -49,10 +49,7 @@ private:
     QWidget *window_;
     qtmask::MaskedWindow mask_;       // the shape while no canvas fits the window
     std::unique_ptr<Canvas> canvas_;  // the server keeps the picture, Qt paints nothing
-    ColorKeyRows rows_;               // with a canvas: the shape by rows, empty until drawn whole
-    bool shapeValid_ = false;         // lastRegion_ is the canvas window's X shape
-    QRegion lastRegion_;
-    QImage scratch_;                  // reused render target, so a tick allocates nothing
+    CanvasPainter painter_;           // with a canvas: what it shows and the window's shape
     bool skipTaskbar_ = false;
     bool keepAbove_ = false;          // topmost asked for after the native window existed
     bool keyed_ = false;              // colour-keyed: compositor hints set (desktop_hints.h)

@@ -1,0 +1,54 @@
+// Draws a scene (shape/scene.h) into a canvas with the X server's RENDER
+// extension: fills as FillRectangles, a fixed ink as its rectangles, and
+// glyphs with CompositeGlyphs from a glyph set per face, each glyph uploaded
+// once as the 1-bit image of its ink. Nothing is rendered on the client.
+#pragma once
+
+#include <QRect>
+#include <QRgb>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace wm {
+class Scene;
+}
+
+namespace wm::x11 {
+
+class Canvas;
+
+class ScenePainter {
+public:
+    // A painter for canvas; null when the server has no RENDER 0.10 (solid
+    // fills) or none of its formats fits the canvas or 1-bit glyphs.
+    static std::unique_ptr<ScenePainter> create(const Canvas &canvas);
+    ~ScenePainter();
+    ScenePainter(const ScenePainter &) = delete;
+    ScenePainter &operator=(const ScenePainter &) = delete;
+
+    // Draws scene's items, in order, cut to area (device pixels; y-x banded
+    // rectangles), into the canvas. Sends no reply-bearing request.
+    void draw(const Scene &scene, const std::vector<QRect> &area);
+
+private:
+    struct GlyphSet {
+        unsigned id = 0;
+        std::vector<bool> uploaded;  // by glyph index
+    };
+    ScenePainter() = default;
+    unsigned solid(QRgb colour);
+    GlyphSet &glyphSet(quint32 face);
+    void clipTo(const std::vector<QRect> &rects);
+
+    unsigned picture_ = 0;
+    unsigned a1Format_ = 0;
+    bool lsbFirst_ = true;  // the server's bit order for 1-bit images
+    std::unordered_map<QRgb, unsigned> solids_;
+    std::unordered_map<quint32, GlyphSet> glyphSets_;
+    std::vector<QRect> clip_;            // scratch: the area cut to one text's box
+    std::vector<unsigned char> request_;  // scratch: glyph commands, glyph images
+};
+
+}  // namespace wm::x11
