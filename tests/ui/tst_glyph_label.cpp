@@ -154,9 +154,9 @@ void TestGlyphLabel::shapeFromGlyphRunsIsTheScan()
     UiRig rig;
     rig.dialog->Load();
     Form1& meter = rig.meter();
-    meter.setSendBar({10000 - 1230, 1230});
-    meter.setReceiveValue(QStringLiteral("4.56"));
-    meter.setSendValue(text);
+    meter.setBar(meter::Way::Send, {10000 - 1230, 1230});
+    meter.setValue(meter::Way::Receive, QStringLiteral("4.56"));
+    meter.setValue(meter::Way::Send, text);
     meter.setSendUnitLabel(unit);
     const QRect whole(QPoint(), meter.size() * scale);
     wm::ColorKeyRows rows;
@@ -166,8 +166,8 @@ void TestGlyphLabel::shapeFromGlyphRunsIsTheScan()
 
     // A tick: the value and the bar change, only their pixels are put together again.
     const QRect before = meter.Shape2->geometry() | meter.Label2->geometry();
-    meter.setSendValue(text + QStringLiteral("7"));
-    meter.setSendBar({10000 - 4560, 4560});
+    meter.setValue(meter::Way::Send, text + QStringLiteral("7"));
+    meter.setBar(meter::Way::Send, {10000 - 4560, 4560});
     const QRect changed = wm::Scene::toDevice(before | meter.Shape2->geometry(), scale);
     paintRows(meter, scale, changed, rows);
     QCOMPARE(regionOf(rows.rects()) ^ wm::colorKeyRegion(rendered(meter, scale), qRgb(0, 0, 0)), QRegion());
@@ -189,8 +189,8 @@ void TestGlyphLabel::inkStaysInsideTheRowsThatShow()
     UiRig rig;
     rig.dialog->Load();
     Form1& meter = rig.meter();
-    meter.setSendValue(text);
-    meter.setReceiveValue(text);
+    meter.setValue(meter::Way::Send, text);
+    meter.setValue(meter::Way::Receive, text);
     meter.setSendUnitLabel(QStringLiteral("MB"));
     // Each label of a column shows down to the row where the next one starts.
     struct Shown {

@@ -136,13 +136,13 @@ void TestStripX11::serverPictureIsQtsPicture()
     QVERIFY2(family.startsWith(expected), qPrintable(family));
 
     // A first tick at design places, then the row's values.
-    meter.setSendValue(QStringLiteral("8.88"));
+    meter.setValue(meter::Way::Send, QStringLiteral("8.88"));
     meter.contentChanged();
-    meter.setSendValue(send);
-    meter.setReceiveValue(receive);
+    meter.setValue(meter::Way::Send, send);
+    meter.setValue(meter::Way::Receive, receive);
     meter.setSendUnitLabel(unit);
-    meter.setSendBar({10000 - sendBar, sendBar});
-    meter.setReceiveBar({10000 - 1230, 1230});
+    meter.setBar(meter::Way::Send, {10000 - sendBar, sendBar});
+    meter.setBar(meter::Way::Receive, {10000 - 1230, 1230});
     meter.contentChanged();
     syncWithServer();
 
@@ -150,15 +150,23 @@ void TestStripX11::serverPictureIsQtsPicture()
     const QImage picture = rendered(meter, scale);
     const QRegion kept = wm::colorKeyRegion(picture, qRgb(0, 0, 0));
     QTRY_COMPARE(describeRegion(xShape(meter) ^ kept), describeRegion(QRegion()));
-    const QImage screen = onScreen(meter, picture.size());
-    QVERIFY(!screen.isNull());
-    for (const QRect& rect : kept)
-        for (int y = rect.top(); y <= rect.bottom(); ++y)
-            for (int x = rect.left(); x <= rect.right(); ++x)
-                if ((screen.pixel(x, y) & 0xffffff) != (picture.pixel(x, y) & 0xffffff))
-                    QFAIL(qPrintable(QStringLiteral("the screen differs at %1,%2: %3, Qt renders %4")
-                                         .arg(x).arg(y).arg(screen.pixel(x, y) & 0xffffff, 6, 16)
-                                         .arg(picture.pixel(x, y) & 0xffffff, 6, 16)));
+    // The window manager's frame takes the new shape when it has read the
+    // shape event, a moment after the window itself: wait for the screen.
+    QImage screen;
+    const auto firstDifference = [&]() -> QString {
+        screen = onScreen(meter, picture.size());
+        if (screen.isNull())
+            return QStringLiteral("no screen image");
+        for (const QRect& rect : kept)
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    if ((screen.pixel(x, y) & 0xffffff) != (picture.pixel(x, y) & 0xffffff))
+                        return QStringLiteral("the screen differs at %1,%2: %3, Qt renders %4")
+                            .arg(x).arg(y).arg(screen.pixel(x, y) & 0xffffff, 6, 16)
+                            .arg(picture.pixel(x, y) & 0xffffff, 6, 16);
+        return QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(firstDifference(), QString(), 5000);
 
     // Every glyph whole on screen: its ink lies in the rows of the label that
     // show (down to where the label below starts), and there the pixels of
