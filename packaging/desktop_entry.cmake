@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # velkaro_write_desktop_entry(TEMPLATE OUTPUT BINDIR): writes a desktop entry
 # whose Exec and TryExec name the launcher in BINDIR by its absolute path, so a
 # prefix that is not on PATH works too. Used at configure time (for the checks)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Install step: writes the two desktop entries for the prefix being installed
 # to and installs them.
 include("${VELKARO_PACKAGING_SOURCE_DIR}/desktop_entry.cmake")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One whole tick, from the row search to the new counts, and its costliest parts.
 #include "meter/details.h"
 #include "meter/display.h"

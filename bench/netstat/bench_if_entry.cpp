@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-second query against the cost of reading /proc/net/dev, with 1 and
 // with 200 links in a private network namespace.
 #include "netns.h"

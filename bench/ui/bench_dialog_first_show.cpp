@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialog's first show, wall clock, as the user opens it from the
 // strip's menu: the settings command until the X server has the dialog mapped,
 // exposed and painted, and the private dirty memory the show adds. A first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One tick as the user sees it, on a real X server (run it through
 // run_bench_ui.sh): the sample, the core, the label and bar updates, the
 // strip's shape, the repaint, and a round trip so the server has drawn it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the UI benchmark on a private Xvfb + openbox and prints medians.
 #   run_bench_ui.sh BENCH_UI_TICK [benchmark options...]
 set -euo pipefail

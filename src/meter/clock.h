@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A monotonic clock, injected so that tests control the time between ticks.
 #pragma once
 

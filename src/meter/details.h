@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter details step: the nine detail texts of the selected adapter.
 #pragma once
 

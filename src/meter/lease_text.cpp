@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // leaseText and the locale's date and time separators.
 #include "meter/details.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The octet difference a tick shows, with the cases a plain subtraction gets
 // wrong: a first count, a 32-bit counter that wrapped, an interface that is
 // gone or another one than before, a late tick.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-second tick: the core of the meter, without widgets.
 //
 // It reads the tables, the live settings (the dialog's three lists) and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GetAdaptInfo: the dialog's copy of the adapter chain, adaptInfo(), and the
 // adapter list the user picks from.
 #pragma once

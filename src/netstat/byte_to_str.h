@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ByteToStr: a fixed-size byte text field of a record to text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system's ANSI code page: the character set of the user's locale, and the
 // one conversion of byte texts to and from it, through iconv.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one exception type of the statistics layer and the tick.
 //
 // Routines without a guard of their own let it pass to their caller, whose

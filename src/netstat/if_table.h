@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GetIfTableInfo: the dialog's copy of the interface table, ifRows().
 #pragma once
 

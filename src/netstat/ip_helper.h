@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three adapter and interface queries, behind one interface.
 //
 // Implementations: one per backend folder (linux/ on netlink, unsupported/ for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform's queries: the one place the program gets its IpHelper from.
 #pragma once
 

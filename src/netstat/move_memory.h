@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RtlMoveMemory, bounds-checked: a plain copy that refuses to leave either buffer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixed-layout records of the adapter and interface queries.
 //
 // These are our own definitions of the published 32-bit layouts, field for

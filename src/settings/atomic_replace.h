@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replacing a file's content in one step: a new file beside it, written and
 // synced, renamed over the old name. A crash or a failure at any point leaves
 // either the old content or the new one, never a mix or an empty file.

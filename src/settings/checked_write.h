@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing that notices every failure: short writes, full disks, and errors of
 // the delayed write-back that only the sync reports.
 #pragma once

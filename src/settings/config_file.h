@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "config.ini": the two units and the meter window's position.
 //
 // Failure style: both operations throw SettingsError, which the caller's guard

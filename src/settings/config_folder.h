@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder that holds config.ini, opened once and held for the whole run.
 // The file is looked up by its name in that folder at every read and save, so
 // renaming or moving the folder (or any folder above it) while the program

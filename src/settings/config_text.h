@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text of config.ini, apart from the file: building it and applying it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "in_place_rewrite.h"
 
 #include "checked_write.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rewriting a file through its own descriptor, for a file in a folder that
 // lets no new file be made beside it (a writable config.ini in a read-only
 // folder). The inode, and with it owner, group and mode, stays.

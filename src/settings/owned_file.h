@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which file "config.ini" names, under the rules that keep the program safe in
 // a folder other users may write in (a group-shared folder, /tmp, or root's
 // current folder anywhere):

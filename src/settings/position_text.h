@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window position in twips as config.ini holds it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter list load's view, bound to the dialog: the list cboIfName, the
 // nine detail boxes (through the dialog, which holds their texts until the
 // boxes are built), and the three error boxes, modal and titled "Velkaro",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A choice-only drop-down list whose text the program sets, as the dialog's
 // three lists need: setting the text selects that item and raises the same
 // selection event a user's choice raises, even when it was selected already.

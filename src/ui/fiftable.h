@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fIfTable, the settings-and-details dialog: the first window of the program.
 // Its load handler is the start-up sequence; it owns Timer1, the record arrays
 // and the three lists the tick reads as the live settings, and the meter strip.

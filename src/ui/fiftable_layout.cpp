@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog's controls, placed as designed (twips converted at the boundary).
 #include "fiftable.h"
 

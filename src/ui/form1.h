@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Form1, the meter strip: two coloured columns (send left, receive right) with
 // a bar, a value, a unit and a caption tile each, on a black background that
 // the colour key cuts away; dragged with the left button, menu on the right one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Form2, the version box: the icon, the name and version, one line about the
 // program and "OK". Created on its first show, destroyed by its close box.
 #pragma once

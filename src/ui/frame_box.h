@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A frame as the dialogs' designs draw one: an etched border whose top line
 // runs through the middle of the caption, the caption set into that line near
 // the left, and the children placed from the frame's outer top-left corner

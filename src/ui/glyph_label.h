@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The strip's labels: the values ("12.5", "1,024") change every second, and
 // the labels beside them are repainted with them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One instance per user where no X server decides it (offscreen and other
 // platforms), and the second line behind the X selection: an advisory lock
 // (flock) on a file in a private folder of the user. The kernel drops the lock

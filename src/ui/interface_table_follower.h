@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps the dialog's interface table in step with the machine's links, so that
 // the tick's row search by name finds a link that was made again (a VPN
 // reconnect, a replugged dongle) under its new index. Quiet by design: no

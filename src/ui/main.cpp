@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Velkaro: the network-traffic meter strip.
 #include "app_state.h"
 #include "fiftable.h"

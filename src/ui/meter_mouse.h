@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The meter window's mouse arithmetic: button codes and the drag.
 #pragma once
 

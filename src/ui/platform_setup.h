@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What main does before and right after the QApplication exists: the display
 // platform, and the fonts that stand in for the Windows family names.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Labels that size themselves to their text, as the dialogs' labels do: the
 // designed rectangle fixes the top and one edge (left, or right for a
 // right-aligned label) and the text sets the width.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog's load handler: the start-up sequence, and what the user gets
 // when it stops early.
 #include "fiftable.h"

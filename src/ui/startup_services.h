@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process and screen services the start-up sequence asks.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the meter strip may stand at start-up. A saved place can lie off every
 // screen (a monitor unplugged, a resolution lowered, a hand-edited file), and a
 // strip without a frame, title or taskbar entry cannot be fetched back by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Twips (1/1440 inch) and the colour values of the window tables.
 //
 // All geometry stays in twips in code and tests; conversion to Qt's

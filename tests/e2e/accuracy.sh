@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The number on the screen is the number the kernel counted. Runs the real
 # program in a network namespace whose one adapter is vk0, paces a stream into
 # vk0 and another out of it, and each second reads both bars off a screenshot

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # On a mid-grey desktop the strip shows only its red and blue columns, their
 # texts, the two caption tiles and the orange corner: every black pixel of its
 # background is cut out. Runs with no traffic, so that both bars fall to 0.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Compares a window's screenshot with its reference picture by structure.
 
   compare.py SHOT REFERENCE [--min-similarity S]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian package that scripts/package made, as a user would with
 # apt-get, and checks it as installed: its files, a hardened binary without
 # RUNPATH, a debug-symbols package for that very binary; then starts it from

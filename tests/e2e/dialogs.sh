@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The settings-and-details dialog and the version box, opened as a user opens
 # them (right click on the strip's orange corner, then the menu item's access
 # key), with their Japanese texts drawn in a real font. Each window's client

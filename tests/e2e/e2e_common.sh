@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # The real program started, watched and worked as a user works it; part of
 # tests/support/testlib.sh. It sits beside strip.py, which finds the strip on

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Images for the end-to-end checks: reading screenshots, comparing by structure,
 finding glyphs drawn as empty boxes. Standard library only; other formats go
 through ImageMagick's convert to PPM."""

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A paced UDP stream for a bounded time, for the namespaces of the e2e checks.
 
   pacer.py --sink ADDR:PORT --to ADDR:PORT --rate BYTES_PER_S --seconds N [--size BYTES]

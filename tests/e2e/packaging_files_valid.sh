@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop entries and the AppStream metainfo pass the desktop's own
 # validators, speak English by default with Japanese translations, and the
 # entry points at the launcher, which keeps config.ini out of the home folder.

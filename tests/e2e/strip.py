@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads the meter strip off a screenshot of the whole screen.
 
   strip.py locate SHOT            prints the strip's left and top in pixels; exit 1 when not seen

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads what the robustness checks need off a screenshot of the meter strip.
 
   strip_read.py values SHOT OUT    saves the pixels of both value labels to OUT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GetAdaptInfo's chain walk over arbitrary result buffers: every link is
 // checked before it is followed, and the list always matches the records.
 #include "adapter_list_model.h"

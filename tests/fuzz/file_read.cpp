@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FileRead over arbitrary file contents: no crash, no read past the input, and
 // whatever a read applied is written by FileSave's text so that it reads back.
 #include "settings/config_file.h"

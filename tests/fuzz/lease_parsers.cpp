@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DHCP lease parsers and the D-Bus reply reader over arbitrary bytes. The
 // first byte picks the parser; whatever it accepts must be a lease the
 // adapter record can hold, or a message that reads back as its header says.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PhysAddrToStr, the lease rule and the nine detail texts.
 #include "meter/details.h"
 #include "scripted_ip_helper.h"

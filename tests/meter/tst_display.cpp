@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display rule, the pictures, reading back and the bar, under several locales.
 #include "meter/display.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole tick against the scripted queries and a clock the test moves.
 #include "meter/tick.h"
 #include "scripted_ip_helper.h"

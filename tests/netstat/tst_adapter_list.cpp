@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter list load, against the scripted queries.
 #include "adapter_list_model.h"
 #include "netstat/adapter_list.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one code-page conversion, both ways, for named code pages.
 #include "netstat/code_page.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interface table load and ByteToStr, against the scripted queries.
 #include "netstat/byte_to_str.h"
 #include "netstat/failure.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The watched adapter is unplugged while the program runs: it must not crash,
 # both values must fall to "0.00" within two ticks, a refresh must find the
 # adapter gone (the adapter list's error box), and once another link is made,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Exit through the strip's menu while config.ini cannot be written: the old file
 # must stay byte for byte, no temporary file may be left beside it, and the user
 # must be told (the program's message box) before the program ends. And where it

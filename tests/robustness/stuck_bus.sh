@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The system bus daemon is stopped: it takes connections but never answers
 # them. Start-up must still show the strip, within the lookup's budget rather
 # than never, and the menu's exit must end the program at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one step of a test in a forked child inside namespaces of its own, so
 // that the step meets what an ordinary user meets even when the suite runs as
 // root: permission bits that bind, and a tiny filesystem that fills up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A settings target that records every call as "key=value", in order, so a test
 // sees which lines took effect and which were never applied.
 #pragma once

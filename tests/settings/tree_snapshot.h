@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a folder tree holds, entry by entry, as lstat and read see it: type,
 // owner, group, mode, size, a link's text, a device's numbers and a regular
 // file's bytes. Two snapshots compare equal when nothing was changed, made,

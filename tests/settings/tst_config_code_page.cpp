@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // config.ini and the records' texts in the system's code page, each case in a
 // child process whose locale is that case's: a Shift-JIS locale made with
 // localedef, the plain C locale, and a locale the system does not have.

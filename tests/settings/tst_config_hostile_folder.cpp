@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // config.ini in a folder other users may write in: what the read and the save
 // follow and what they refuse, run by a plain user and by root, with files of
 // two real users side by side. A refused operation must leave every file of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading config.ini from a real file: the line rules, the failures and where
 // they stop, and that the file is never left open.
 #include "settings/config_file.h"

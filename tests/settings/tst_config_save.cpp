@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing config.ini: the exact bytes, the round trip, and that a save which
 // cannot happen leaves the old file as it was.
 #include "confined_child.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process's resident set, for soaks that check memory stays flat.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted network that changes under the meter for as long as a soak runs:
 // counters that advance by uneven amounts and wrap, interfaces that vanish for a
 // few ticks, adapters that come and go between refreshes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the world does to a soak before each tick: wraps, vanished interfaces,
 // unit and adapter choices, adapters unplugged and replaced, refreshes and
 // applies, on one fixed schedule that both soaks share.

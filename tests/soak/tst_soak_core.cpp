@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 100,000 ticks through the core, with the scripted queries serving wraps,
 // vanished interfaces, refreshes, adapter and unit changes: every tick's output
 // stays sound, and memory stays flat.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 100,000 ticks through the real dialog and strip (offscreen), driven as a user
 // and the network would: wraps, vanished interfaces, refreshes (some finding no
 // adapter, with its error box), unit and adapter choices, and apply, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter list load's view kept in memory, for tests of GetAdaptInfo
 // without widgets: the entries, the selection, the detail boxes and every
 // refused answer the load reported.

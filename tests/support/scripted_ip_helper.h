@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the adapter and interface queries that answers each call from
 // a script the test writes: the answer, the size it reports and the bytes.
 #pragma once

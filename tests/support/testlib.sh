@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # The one library of the shell tests: every test script sources this file and
 # nothing else. It loads the parts, each of one concern:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The strip as a desktop meter under the window manager of $XS_WM (see
 # xs_start): on a real X server, watching a link of its own network namespace
 # with a steady stream (the send bar stands at full height).

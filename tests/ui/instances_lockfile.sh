@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The lock file alone, where no X server decides (offscreen): with no
 # XDG_RUNTIME_DIR and /tmp/velkaro-UID made first by another user, a second
 # start still ends at once with status 0 while the first runs on, and the

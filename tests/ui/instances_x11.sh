@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One instance per user on one X server (Xvfb + openbox): ten starts at once
 # map exactly one strip and the other nine end with status 0 in time; a holder
 # killed with SIGKILL leaves a stale lock that the next start takes. The same

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where the strip stands at start-up on a real X server (Xvfb + openbox), and
 # the version box coming back after the user minimised it.
 #   placement_x11.sh VELKARO CASE

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the dialog and the version box ask of the window manager, on a real X
 # server (Xvfb + openbox): both fixed in size; the dialog with a minimise and
 # a close button, the version box with a close button only; neither can be

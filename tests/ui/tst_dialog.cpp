@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings-and-details dialog's handlers: the unit lists, apply, cancel,
 // refresh, the close request, the keys, and the tick applied to the windows.
 #include "window_rig.h"

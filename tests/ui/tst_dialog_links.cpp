@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog on the real Linux queries, in a private namespace that looks like
 // a laptop: eth0 without carrier, wlan0 with the default route, docker0 with an
 // address, tun0 a real tun device whose traffic the test writes and reads

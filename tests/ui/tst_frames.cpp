@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogs' frames: the caption set into the top line, the children placed
 // from the frame's outer corner as designed, and none of them on a line.
 #include "form2.h"

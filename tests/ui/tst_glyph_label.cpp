@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The strip's labels draw their glyphs themselves; what they show must be
 // pixel for pixel what a QLabel of the same font, colours and box shows.
 // The strip's own labels are monochrome and placed by their ink: the shape

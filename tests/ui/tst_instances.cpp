@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program as separate processes: one instance per session (ten
 // started at once, a holder killed and started again) and the display check.
 #include "instance_lock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The meter strip: its controls, the mouse (press, drag, labels that swallow),
 // the popup menu's three commands and the version box's life.
 #include "form2.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog's start-up sequence: defaults, a settings file, a bad file or
 // unit (and what the user can do then), and a second instance.
 #include "instance_lock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where start-up lets the strip stand: kept where its corner and a caption
 // tile show whole on one screen's work area, else moved, whole, onto the
 // nearest one. Screens are written in pixels here for reading; the rule sees

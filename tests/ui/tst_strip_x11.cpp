@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real strip on a real X server (run through xrun.sh, once per font
 // setup and screen scale): the server draws it from glyph sets and fills,
 // and what shows must be what Qt renders of it, pixel for pixel and shape

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window layer's small services: the list helper, the default position,
 // the settings-file test, the mouse arithmetic, the platform choice, the lock.
 #include "choice_list.h"

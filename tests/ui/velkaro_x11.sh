@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real velkaro on a real X server (Xvfb + openbox, grey root), watching a
 # link of its own network namespace that carries a steady stream, with the
 # units in bytes so the send bar stands at full height (999).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A dialog with its meter strip on scripted queries, in a folder of its own:
 // what the window tests start from.
 #pragma once

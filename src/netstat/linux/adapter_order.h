@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The order of the adapter list, so that its first entry, which start-up and
 // refresh select, is the link a user means to watch.
 #pragma once

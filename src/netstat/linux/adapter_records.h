@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A link's facts, its first IPv4 address, its gateway and its lease as an
 // adapter record.
 #pragma once

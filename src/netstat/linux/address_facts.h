@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IPv4 addresses as an RTM_GETADDR dump describes them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One link as an RTM_NEWLINK message describes it.
 #pragma once
 

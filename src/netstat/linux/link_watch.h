@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel's link notifications (rtnetlink group RTNLGRP_LINK) on a socket of
 // their own, kept open for the helper's life and read without blocking. The
 // kernel sends them when a link appears, goes or changes its state, name or

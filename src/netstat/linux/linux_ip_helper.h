@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The queries on Linux: netlink (rtnetlink through libmnl) for links,
 // addresses, routes and counters; the DHCP client's own records for lease facts.
 #pragma once

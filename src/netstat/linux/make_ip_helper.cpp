@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "netstat/make_ip_helper.h"
 
 #include "linux_ip_helper.h"

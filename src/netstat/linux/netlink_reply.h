@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Walking rtnetlink reply datagrams safely: framing, sequence, port, errors,
 // and attributes that must fill their message exactly.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One rtnetlink socket, opened through libmnl and kept for the process's life.
 #pragma once
 

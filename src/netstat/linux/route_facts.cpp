@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "route_facts.h"
 
 #include <libmnl/libmnl.h>

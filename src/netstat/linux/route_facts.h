@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Default routes of the main table, from an RTM_GETROUTE dump: the IPv4
 // gateways the details show, and the links default routes leave by, which put
 // the adapter list in order.

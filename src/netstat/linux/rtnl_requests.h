@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four rtnetlink exchanges the queries make, over one socket.
 #pragma once
 

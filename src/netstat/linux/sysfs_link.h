@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What only sysfs tells of a link: its speed and whether it is wireless.
 // Read when the table or the adapter list loads, never per tick.
 #pragma once

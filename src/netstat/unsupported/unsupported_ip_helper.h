@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The queries where the system offers none: a stand-in built like a real
 // backend, so that the core is always seen to stand without Linux.
 #pragma once

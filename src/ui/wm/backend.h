@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam under window_manager.h: what a display backend does for the
 // window-manager calls. window_manager.cpp keeps what the calls mean (the
 // extended style, the colour key, Qt's own flags and moves); a backend makes

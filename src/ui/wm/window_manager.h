@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window-manager calls the meter window makes.
 //
 // They keep the names and arguments the meter's load step is written in; what

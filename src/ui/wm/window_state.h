@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window-manager calls remember about one window: the style and the
 // colour key they were given, and the backend's own state for the window. It
 // is a child object of the window, so it goes when the window goes.

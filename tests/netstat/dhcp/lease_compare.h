@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Comparing a found lease with what a test expects, field by field.
 #pragma once
 

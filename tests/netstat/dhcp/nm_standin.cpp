@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for NetworkManager's D-Bus objects on a test's private bus: the
 // manager's GetDeviceByIpIface, one Device and one DHCP4Config.
 //

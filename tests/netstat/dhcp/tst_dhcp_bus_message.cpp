@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The D-Bus wire reader on replies as a bus sends them and on broken ones:
 // every broken reply must be refused, none may be read past its end.
 #include "netstat/linux/dhcp/bus_message.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real DHCP exchange in private namespaces: dnsmasq serves 198.51.100.0/24
 // on one end of a veth pair, a real client (ISC dhclient, dhcpcd) takes a
 // lease on the other end, in a network namespace of its own. The lease it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lease parsers on hand-written files of each client, whole and broken.
 #include "lease_compare.h"
 #include "netstat/linux/dhcp/dhclient_lease.h"

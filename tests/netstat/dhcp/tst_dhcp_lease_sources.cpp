@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file sources as findDhcpLeaseIn meets them: a fixture tree laid out
 // under a temporary root, with files that are missing, too large or not files.
 #include "lease_compare.h"

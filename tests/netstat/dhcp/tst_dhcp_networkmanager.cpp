@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // NetworkManager as the first source, against a stand-in service on a private
 // bus that this test starts: a lease read, devices it must not take, a hung
 // service that must not hold up the load, an absent one that must stay absent.

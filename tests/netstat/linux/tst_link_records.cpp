@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules that turn link facts into records: type, speed, wireless, lease.
 #include "netstat/linux/adapter_order.h"
 #include "netstat/linux/adapter_records.h"

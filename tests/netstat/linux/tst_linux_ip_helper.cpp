@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux queries against real links: veth pairs, addresses and routes made
 // in private namespaces, traffic sent across them.
 #include "adapter_list_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reply parsers against crafted datagrams: sound ones, and every kind of
 // damage a reply could carry, which must give an error and never a stray read.
 #include "netstat/linux/address_facts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The backend of a system without the queries, and the core on top of it: what
 // start-up and the tick make of "not supported" everywhere.
 #include "adapter_list_model.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures the source for VELKARO_PLATFORM=unsupported in its own build tree,
 # builds it and runs its tests: the core, the program and the core's tests
 # must stand without the Linux backend. Run with cmake -P; the caller passes

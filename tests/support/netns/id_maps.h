@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The id maps of a fresh user namespace, written from inside it. Plain
 // syscalls on /proc, safe in a forked child of a threaded test.
 #pragma once

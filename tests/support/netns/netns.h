@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Private network namespaces for tests of the Linux layer: the test process
 // moves into its own user, network and mount namespace, where it may make veth
 // links, addresses and routes without touching the machine's; a PeerNamespace

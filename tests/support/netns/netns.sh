@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Namespaces of the test's own and the veth link the program watches; part of
 # tests/support/testlib.sh. Addresses are from 192.0.2.0/24 (198.51.100.0/24

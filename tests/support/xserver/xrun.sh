@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one command inside a private X session and returns its exit status.
 #   xrun.sh [--grey] [--size WxH] [--no-wm] [--timeout SECONDS] -- COMMAND [ARGS...]
 # The options are xs_start's (tests/support/testlib.sh). Exit 77 means skipped (no Xvfb).

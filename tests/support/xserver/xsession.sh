@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # A private X session for tests: Xvfb on a free display, a window manager, a
 # session bus; part of tests/support/testlib.sh. Nothing runs until xs_start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xwincheck: reads what an X server really does with a window, for test scripts.
 //
 //   xwincheck shape WINDOW        the bounding shape, one "x y w h" per line

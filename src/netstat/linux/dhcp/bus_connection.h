@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A connection to a D-Bus message bus over its Unix socket, made and used
 // within deadlines. Nothing here waits past the time it is given, so a bus
 // daemon that accepts but never answers (stopped, or stuck) costs one budget,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The D-Bus wire format, as far as asking a service for properties needs it:
 // method calls with string arguments out, replies and their values in.
 #pragma once

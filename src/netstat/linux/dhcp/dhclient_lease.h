@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ISC dhclient's lease database ("lease { ... }" blocks).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the system's DHCP client knows of one interface's lease.
 #pragma once
 

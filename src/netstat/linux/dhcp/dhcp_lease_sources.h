@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where findDhcpLease looks, made explicit so that tests can point it at a
 // directory of fixtures and a private bus instead of the system's own.
 #pragma once

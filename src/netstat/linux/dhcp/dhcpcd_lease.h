@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dhcpcd's lease file: the server's DHCP message as it arrived.
 #pragma once
 

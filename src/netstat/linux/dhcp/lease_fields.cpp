@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "lease_fields.h"
 
 namespace netstat::linux_impl {

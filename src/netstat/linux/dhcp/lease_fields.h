@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small checked readers shared by the lease parsers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading one lease or state file of a DHCP client, bounded in size.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning the fields a lease source found into the lease we report.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // systemd-networkd's per-link state and DHCP lease files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "networkmanager_lease.h"
 
 #include "bus_connection.h"

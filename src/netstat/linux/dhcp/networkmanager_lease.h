@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // NetworkManager's view of a device's DHCPv4 lease, over D-Bus.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour key as the widget's mask: Qt paints the window and clips it (and
 // its input) to the pixels that are not the key. The qtmask backend's state
 // for a window, and the X11 backend's for a window its canvas cannot take.

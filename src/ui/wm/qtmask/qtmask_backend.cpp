@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "qtmask_backend.h"
 
 #include "masked_window.h"

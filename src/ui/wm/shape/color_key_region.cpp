@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "color_key_region.h"
 
 #include "color_key_rows.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour key's region: which pixels of a rendered window stay in its shape.
 #pragma once
 

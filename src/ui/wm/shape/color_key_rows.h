@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window's colour-key shape kept row by row, so a repaint of a few rows
 // rescans only those and the shape is rebuilt without region arithmetic.
 #pragma once

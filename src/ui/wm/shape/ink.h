@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pixels that something drawn leaves, as runs per row: a glyph of a
 // monochrome face, or a fixed stroke. Kept once, so the shape of what they
 // cover is put together from runs without rendering or scanning again, and

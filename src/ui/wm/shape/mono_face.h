@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A face at one size in device pixels whose glyphs are drawn without
 // anti-aliasing: every glyph is rasterised once, by Qt (so its hinting is
 // Qt's), and kept as ink. The X server draws these same pixels from a glyph

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window's pixels as the colour key judges them.
 #pragma once
 

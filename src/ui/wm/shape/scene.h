@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a window shows, as items the X server can draw itself: filled
 // rectangles, glyphs of monochrome faces and fixed ink, in painting order,
 // in device pixels of the window. Widgets that can say what they show

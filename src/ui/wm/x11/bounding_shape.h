@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window's X bounding shape, set on the application's own xcb connection
 // for a window whose picture the server keeps (canvas.h): y-x banded
 // rectangles, which the server takes without sorting, and no widget mask for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window whose picture the X server keeps, as the system keeps a layered
 // window's: a server pixmap is the window's background, so the server paints
 // every exposure (a map, a window moved off it, a shape that grows) by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a canvas shows and which shape its window has, kept in step. A window
 // that says what it shows (shape/scene.h) is drawn by the server from items
 // (scene_painter.h) and its shape put together from their runs; any other

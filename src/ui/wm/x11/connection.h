@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's own xcb connection and a widget's X window, for the
 // few things Qt has no API for.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a desktop meter asks of the window manager and the compositor beyond
 // _NET_WM_STATE: to be on every workspace, and to be shown as it is drawn. Every
 // function does nothing (or returns false) when the application does not run

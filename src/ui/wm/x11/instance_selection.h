@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One instance per user on one X server: the instance owns a selection named
 // after its user on the server itself. The server knows a single owner whatever
 // display string led there (":0", ":0.0", "unix:0") and whatever else the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // _NET_WM_STATE on X11 through the application's own xcb connection.
 // Every function does nothing (or returns false) when the application does
 // not run on the xcb platform or the widget has no native window yet.

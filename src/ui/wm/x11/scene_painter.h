@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws a scene (shape/scene.h) into a canvas with the X server's RENDER
 // extension: fills as FillRectangles, a fixed ink as its rectangles, and
 // glyphs with CompositeGlyphs from a glyph set per face, each glyph uploaded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a top-level window really is on X11. A window manager may clamp a
 // move (openbox keeps about 7 px on screen) while Qt still reports the place
 // it asked for, so the X server is asked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The backend for the xcb platform (XWayland included): the colour key as an
 // X shape over a picture the server keeps, _NET_WM_STATE through xcb, and
 // the window's place read back from the server (x11_window.h).

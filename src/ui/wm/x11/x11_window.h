@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X11 backend's state for one window. A colour-keyed window lives on a
 // canvas (canvas.h): the server keeps its picture, and draws it itself when
 // the window says what it shows (canvas_painter.h); the shape is set through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether Qt's xcb platform can start on a display, asked before Qt is, since
 // Qt aborts with its own message where it cannot.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window-manager calls on widgets, without an X server: the colour-key
 // mask follows the rendered content, and keep-above never hides the window.
 #include "window_manager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour key's row scan on small images drawn as text: '.' is exact black
 // (cut), '#' red, 'n' the darkest non-black (1,0,0), 'a' black with half alpha.
 #include "color_key_region.h"

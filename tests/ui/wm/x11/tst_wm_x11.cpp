@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window-manager layer on a real X server (run through xrun.sh): the X
 // shape is what the window renders, cut pixels pass the pointer to the window
 // below, and keep-above and skip-taskbar reach the window manager.
