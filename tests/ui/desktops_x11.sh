@@ -17,12 +17,8 @@ set -uo pipefail
 source "$(dirname "$0")/../support/testlib.sh"
 velkaro=$(realpath "$1") xwincheck=$(realpath "$2") case=$3
 
-# The strip in pixels (15 twips each), as velkaro_x11.sh has them.
-send_bar="8,20,10,600"
-send_tile="1,689,24,9"
-receive_tile="34,689,23,9"
-corner="65,701,3,3"
-column_gap="27,0,4,700"
+# shellcheck source=strip_pixels.sh
+source "$(dirname "$0")/strip_pixels.sh"
 
 tl_need_namespaces
 xs_start --grey --timeout 100

@@ -35,13 +35,7 @@ namespace netns = testsupport::netns;
 
 namespace {
 
-#define RUN_OK(command)                                                    \
-    do {                                                                   \
-        const netns::CommandResult result_ = (command);                    \
-        QVERIFY2(result_.ok, qPrintable(result_.output));                  \
-    } while (false)
-
-QStringList words(const QString& text) { return text.split(QLatin1Char(' ')); }
+using netns::words;
 
 constexpr int kReceivePacket = 500;  // bytes one injected packet adds to tun0's receive count
 constexpr int kSendPacket = 300;     // bytes one datagram out of tun0 adds to its send count

@@ -15,14 +15,8 @@ set -uo pipefail
 source "$(dirname "$0")/../support/testlib.sh"
 velkaro=$(realpath "$1") xwincheck=$(realpath "$2") case=$3
 
-# The strip in pixels (15 twips each): columns 0-26 (send) and 32-58 (receive),
-# caption tiles at y 688-699, the orange corner at the bottom right.
-send_bar="8,20,10,600"
-send_tile="1,689,24,9"
-receive_tile="34,689,23,9"
-corner="65,701,3,3"
-column_gap="27,0,4,700"
-right_edge="60,0,8,680"
+# shellcheck source=strip_pixels.sh
+source "$(dirname "$0")/strip_pixels.sh"
 
 tl_need_namespaces
 xs_start --grey --timeout 100

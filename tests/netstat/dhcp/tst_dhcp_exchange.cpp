@@ -42,12 +42,6 @@ constexpr std::int64_t kGrantedSeconds = 600;
 const QString kServerEnd = QStringLiteral("dsrv0");
 const QString kClientEnd = QStringLiteral("dcli0");
 
-#define RUN_OK(command)                                                    \
-    do {                                                                   \
-        const netns::CommandResult result_ = (command);                    \
-        QVERIFY2(result_.ok, qPrintable(result_.output));                  \
-    } while (false)
-
 QString sbinTool(const QString& name)
 {
     QString path = QStandardPaths::findExecutable(name);

@@ -29,13 +29,7 @@ namespace netns = testsupport::netns;
 
 namespace {
 
-#define RUN_OK(command)                                                    \
-    do {                                                                   \
-        const netns::CommandResult result_ = (command);                    \
-        QVERIFY2(result_.ok, qPrintable(result_.output));                  \
-    } while (false)
-
-QStringList words(const QString& text) { return text.split(QLatin1Char(' ')); }
+using netns::words;
 
 QStringList inIndexOrder(QStringList names)
 {

@@ -67,7 +67,17 @@ private:
     int holdFd_ = -1;  // closing it lets the child end
 };
 
+// A command's words, as the ip tool takes them ("link add v0 type veth").
+inline QStringList words(const QString& text) { return text.split(QLatin1Char(' ')); }
+
 }  // namespace testsupport::netns
+
+// In a QtTest function: fails it with the command's output when the command failed.
+#define RUN_OK(command)                                                          \
+    do {                                                                         \
+        const testsupport::netns::CommandResult result_ = (command);             \
+        QVERIFY2(result_.ok, qPrintable(result_.output));                        \
+    } while (false)
 
 // main() for a QtTest without widgets that runs in the private namespaces.
 #define VELKARO_NETNS_TEST_MAIN(TestObject)                 \
