@@ -47,8 +47,11 @@ struct StagedFile {
 
 StagedFile& staged()
 {
-    static StagedFile made = [] {
-        StagedFile s;
+    // Never destroyed: the exit handler below still reads it, after the
+    // destructors of function statics made later than its registration ran.
+    static StagedFile& made = *[] {
+        auto* made = new StagedFile;
+        StagedFile& s = *made;
         const char* tmp = std::getenv("TMPDIR");
         s.folderPath = QByteArray(tmp && *tmp ? tmp : "/tmp") + "/fuzz_file_read.XXXXXX";
         if (!mkdtemp(s.folderPath.data()))
@@ -61,7 +64,7 @@ StagedFile& staged()
             unlink((staged().folderPath + "/config.ini").constData());
             rmdir(staged().folderPath.constData());
         });
-        return s;
+        return made;
     }();
     return made;
 }
