@@ -338,7 +338,14 @@ void Form1::mouseMoveEvent(QMouseEvent* event)
     event->accept();
     if (buttonSum(event->buttons()) != kLeftButton)
         return;
-    const QPointF target = dragTarget(positionTwips(), pointToTwips(event->position()), dragX, dragY);
+    // The pointer is taken from its place on the screen, against where the
+    // window stands now. The event's window-relative place was reckoned by the
+    // server against where the window stood when the event was made: a move
+    // the window manager applied since then would count twice, and the strip
+    // would run ahead of the hand.
+    const QPointF window = positionTwips();
+    const QPointF pointer = pointToTwips(event->globalPosition()) - window;
+    const QPointF target = dragTarget(window, pointer, dragX, dragY);
     moveToTwips(float(target.x()), float(target.y()));
 }
 

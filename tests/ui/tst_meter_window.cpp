@@ -178,22 +178,28 @@ void MeterWindowTest::press()
 void MeterWindowTest::dragMovesWithPointer_data()
 {
     QTest::addColumn<int>("held");
+    QTest::addColumn<QPoint>("lag");
     QTest::addColumn<bool>("moves");
-    QTest::newRow("left alone") << int(Qt::LeftButton) << true;
-    QTest::newRow("left and right") << int(Qt::LeftButton | Qt::RightButton) << false;
-    QTest::newRow("no button") << int(Qt::NoButton) << false;
+    QTest::newRow("left alone") << int(Qt::LeftButton) << QPoint() << true;
+    QTest::newRow("left and right") << int(Qt::LeftButton | Qt::RightButton) << QPoint() << false;
+    QTest::newRow("no button") << int(Qt::NoButton) << QPoint() << false;
+    // The event was made while the window still stood 10, 5 further on: its
+    // window-relative place is off by that much, its place on the screen is not.
+    QTest::newRow("motion made before the last move landed") << int(Qt::LeftButton) << QPoint(10, 5) << true;
 }
 
 void MeterWindowTest::dragMovesWithPointer()
 {
     QFETCH(int, held);
+    QFETCH(QPoint, lag);
     QFETCH(bool, moves);
     auto rig = started();
     Form1& m = rig->meter();
     m.move(300, 20);
     const QPoint corner = pixels(1000, 10540);  // on Line1's triangle
     QTest::mousePress(&m, Qt::LeftButton, {}, corner);
-    QMouseEvent move(QEvent::MouseMove, QPointF(corner + QPoint(-40, 25)), m.mapToGlobal(QPointF(corner)),
+    const QPoint step(-40, 25);
+    QMouseEvent move(QEvent::MouseMove, QPointF(corner + step - lag), m.mapToGlobal(QPointF(corner + step)),
                      Qt::NoButton, Qt::MouseButtons::fromInt(held), {});
     QApplication::sendEvent(&m, &move);
     QCOMPARE(m.pos(), moves ? QPoint(260, 45) : QPoint(300, 20));
