@@ -47,6 +47,9 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QRect& twips, std::ui
     auto* label = new GlyphLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+    // Fixed, as the form lays it out: a new text then asks the window for no
+    // layout pass, so a tick posts no event and wakes the loop only once.
+    label->setFixedSize(label->size());
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_NoMousePropagation);
