@@ -6,6 +6,7 @@
 #include "netstat/failure.h"
 
 #include <exception>
+#include <optional>
 
 namespace meter {
 
@@ -65,10 +66,16 @@ double readBackOrFail(const QString& text, const QLocale& locale)
 
 void runDirection(const Direction& d, const Sample& sample, const QLocale& locale, StepCounter& steps)
 {
+    // The caption is read back once: both steps that need its number read the same text.
+    std::optional<double> count;
+    const auto counted = [&] {
+        if (!count)
+            count = readBackOrFail(d.counterText, locale);
+        return *count;
+    };
     double value = 0.0;
     if (const auto divisor = unitDivisor(d.unit)) {
-        const CounterSample now{readBackOrFail(d.counterText, locale), sample.answered,
-                                sample.row.dwIndex, sample.atMs};
+        const CounterSample now{counted(), sample.answered, sample.row.dwIndex, sample.atMs};
         value = octetsToShow(now, d.prev, d.origin) / *divisor;
     }
     steps.done();
@@ -85,7 +92,7 @@ void runDirection(const Direction& d, const Sample& sample, const QLocale& local
     // A vanished interface's zeroed record is no count: the previous one stays.
     // The origin changes only here, together with the count it describes.
     if (sample.answered) {
-        d.prev = readBackOrFail(d.counterText, locale);
+        d.prev = counted();
         d.origin = CountOrigin{d.prev, sample.row.dwIndex, sample.atMs};
     }
     steps.done();
