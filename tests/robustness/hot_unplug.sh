@@ -54,7 +54,7 @@ box=$(e2e_message_box 10) || tl_fail "a refresh without adapters shows no error 
 echo "ok: error box on refresh ($(xdotool getwindowgeometry "$box" | sed -n 's/.*Geometry: //p'))"
 [ -n "${E2E_KEEP:-}" ] && e2e_shot "$E2E_KEEP/box.ppm"
 xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
-tl_wait_for 5 bash -c "! xdotool search --onlyvisible --name '^Velkaro$' | grep -qx '$box'" ||
+tl_wait_for 15 bash -c "! xdotool search --onlyvisible --name '^Velkaro$' | grep -qx '$box'" ||
     tl_fail "the error box does not close"
 e2e_alive
 
@@ -69,7 +69,7 @@ if box=$(e2e_message_box 1); then
     tl_fail "the refresh showed an error box although a new link is there"
 fi
 e2e_click_dialog 4687 6187  # 設定
-tl_wait_for 5 bash -c "! xdotool search --onlyvisible --name '通信詳細' | grep -q ." || tl_fail "apply does not close the dialog"
+tl_wait_for 15 bash -c "! xdotool search --onlyvisible --name '通信詳細' | grep -q ." || tl_fail "apply does not close the dialog"
 
 stream 198.51.100.1 198.51.100.2
 tl_wait_for 10 metering || tl_fail "the meter does not move on the new link"

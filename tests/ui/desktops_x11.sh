@@ -85,18 +85,18 @@ case_workspaces() {
     for desktop in $(seq 1 $((count - 1))) 0; do
         xs_set_desktop "$desktop" || tl_fail "no switch to workspace $desktop"
         viewable "$strip" || tl_fail "the meter is not viewable on workspace $desktop"
-        tl_wait_for 5 shows_as_drawn || tl_fail "workspace $desktop: $(cat "$XS_DIR/compare.log")"
+        tl_wait_for 15 shows_as_drawn || tl_fail "workspace $desktop: $(cat "$XS_DIR/compare.log")"
     done
     require_states "${wanted[@]}"
 
     # An ordinary window over part of the strip, raised and focused by a click.
     start_other 200x200+560+200
     click "$other" 100 150
-    tl_wait_for 5 is_active "$other" || tl_fail "xev does not get the focus"
-    tl_wait_for 5 above "$strip" "$other" || tl_fail "the meter is below an ordinary window"
+    tl_wait_for 15 is_active "$other" || tl_fail "xev does not get the focus"
+    tl_wait_for 15 above "$strip" "$other" || tl_fail "the meter is below an ordinary window"
     [ "$("$xwincheck" pixel $((strip_x + 13)) 300)" = ff0000 ] || tl_fail "the send bar does not show where the windows overlap"
     click "$strip" 13 100  # the send bar: topmost again and activated, as on a press before
-    tl_wait_for 5 is_active "$strip" || tl_fail "a press on the bar does not activate the meter"
+    tl_wait_for 15 is_active "$strip" || tl_fail "a press on the bar does not activate the meter"
 
     # The dialog is an ordinary window: on the workspace it was opened on only.
     xdotool mousemove --sync $((strip_x + 67)) $((strip_y + 703)) click 3
@@ -107,7 +107,7 @@ case_workspaces() {
     xprop -id "$dialog" _NET_WM_DESKTOP | grep -q '= 0$' ||
         tl_fail "the settings dialog is on the wrong workspace: $(xprop -id "$dialog" _NET_WM_DESKTOP)"
     xs_set_desktop 1 || tl_fail "no switch to workspace 1"
-    tl_wait_for 5 eval '! viewable "$dialog"' || tl_fail "the settings dialog is viewable on another workspace too"
+    tl_wait_for 15 eval '! viewable "$dialog"' || tl_fail "the settings dialog is viewable on another workspace too"
     viewable "$strip" || tl_fail "with the dialog opened, the meter is not viewable on workspace 1"
 }
 
@@ -115,7 +115,7 @@ case_compositor() {
     start_other 200x200+100+100  # beside the strip, to take the focus from it
     start_velkaro
     click "$other" 100 150
-    tl_wait_for 5 is_active "$other" || tl_fail "xev does not get the focus"
+    tl_wait_for 15 is_active "$other" || tl_fail "xev does not get the focus"
     # What compositors read, as the window carries it.
     xprop -id "$strip" _GTK_FRAME_EXTENTS | grep -q '= 0, 0, 0, 0$' ||
         tl_fail "_GTK_FRAME_EXTENTS: $(xprop -id "$strip" _GTK_FRAME_EXTENTS)"

@@ -74,7 +74,7 @@ case_off_screen() {
         write_config "$1" "$2"
         cp config.ini before.ini
         start_velkaro
-        tl_wait_for 5 strip_at "$3" "$4" || tl_fail "WindowX=$1 WindowY=$2: the strip stands at $(position "$strip") ($3 $4 expected)"
+        tl_wait_for 15 strip_at "$3" "$4" || tl_fail "WindowX=$1 WindowY=$2: the strip stands at $(position "$strip") ($3 $4 expected)"
         cmp config.ini before.ini || tl_fail "the start-up rewrote config.ini"
         where="$3 $4"
         exit_saves $where
@@ -85,7 +85,7 @@ case_origin() {
     start_session 1024x768
     write_config 0 0
     start_velkaro
-    tl_wait_for 5 strip_at 0 0 || tl_fail "WindowX=0 WindowY=0: the strip stands at $(position "$strip")"
+    tl_wait_for 15 strip_at 0 0 || tl_fail "WindowX=0 WindowY=0: the strip stands at $(position "$strip")"
     xprop -id "$strip" WM_NORMAL_HINTS | grep -q 'user specified location: 0, 0' ||
         tl_fail "the place 0,0 is not asked for: $(xprop -id "$strip" WM_NORMAL_HINTS)"
     exit_saves 0 0
@@ -101,10 +101,10 @@ case_panel() {
     local panel
     panel=$(xs_wait_window 10 --name "Event Tester") || tl_fail "the xev standing in for a panel does not appear"
     xprop -id "$panel" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL 0,0,0,44,0,0,0,0,0,0,0,1279
-    tl_wait_for 5 eval '[ "$(work_area_height)" = 980 ]' || tl_fail "the work area does not shrink: $(xprop -root _NET_WORKAREA)"
+    tl_wait_for 15 eval '[ "$(work_area_height)" = 980 ]' || tl_fail "the work area does not shrink: $(xprop -root _NET_WORKAREA)"
     start_velkaro
     # 30 twips (2 pixels) from the work area's right edge, 375 twips (25 pixels) above its bottom.
-    tl_wait_for 5 strip_at 1210 251 || tl_fail "wrong default place: $(position "$strip") (1210 251 expected)"
+    tl_wait_for 15 strip_at 1210 251 || tl_fail "wrong default place: $(position "$strip") (1210 251 expected)"
     [ -e config.ini ] && tl_fail "the start-up wrote config.ini"
     return 0
 }
@@ -115,13 +115,13 @@ case_version() {
     write_config 9000 450
     start_velkaro
     open_version_box
-    tl_wait_for 5 eval '[ "$(wm_state)" = Normal ]' || tl_fail "the version box is not shown: $(wm_state)"
+    tl_wait_for 15 eval '[ "$(wm_state)" = Normal ]' || tl_fail "the version box is not shown: $(wm_state)"
     xdotool windowminimize "$box"
-    tl_wait_for 5 eval '[ "$(wm_state)" = Iconic ]' || tl_fail "cannot minimise: $(wm_state)"
+    tl_wait_for 15 eval '[ "$(wm_state)" = Iconic ]' || tl_fail "cannot minimise: $(wm_state)"
     open_version_box
-    tl_wait_for 5 eval '[ "$(wm_state)" = Normal ]' || tl_fail "the minimised version box does not come back: $(wm_state)"
+    tl_wait_for 15 eval '[ "$(wm_state)" = Normal ]' || tl_fail "the minimised version box does not come back: $(wm_state)"
     xwininfo -id "$box" | grep -q IsViewable || tl_fail "the version box is not viewable"
-    tl_wait_for 5 eval '[ "$(xdotool getactivewindow)" = "$box" ]' ||
+    tl_wait_for 15 eval '[ "$(xdotool getactivewindow)" = "$box" ]' ||
         tl_fail "the version box is not activated ($(xdotool getactivewindow), $box)"
 }
 

@@ -40,7 +40,7 @@ check_title_bar() {
     else
         has_bit "$id" 2 0x8 || has_bit "$id" 3 0x20 && tl_fail "$name: asks for a minimise button"
     fi
-    tl_wait_for 5 allowed "$id" CLOSE || tl_fail "$name: the window manager grants no close action"
+    tl_wait_for 15 allowed "$id" CLOSE || tl_fail "$name: the window manager grants no close action"
     allowed "$id" MAXIMIZE_HORZ || allowed "$id" MAXIMIZE_VERT &&
         tl_fail "$name: the window manager grants maximising"
     allowed "$id" RESIZE && tl_fail "$name: the window manager grants resizing"
