@@ -135,7 +135,36 @@ bool readLinkNotification(const nlmsghdr* message, LinkNotifications& reply)
     return true;
 }
 
+bool readStatsMessage(const nlmsghdr* message, StatsReply& reply)
+{
+    if (message->nlmsg_type != RTM_NEWSTATS || mnl_nlmsg_get_payload_len(message) < sizeof(if_stats_msg))
+        return false;
+    if_stats_msg header;
+    std::memcpy(&header, mnl_nlmsg_get_payload(message), sizeof header);
+    if (header.ifindex <= 0 || static_cast<std::uint32_t>(header.ifindex) != reply.index)
+        return false;
+    LinkCounters counters;
+    bool have = false;
+    const bool sound = forEachAttribute(message, sizeof(if_stats_msg), [&](const nlattr* attribute) {
+        if (mnl_attr_get_type(attribute) != IFLA_STATS_LINK_64)
+            return true;
+        have = readCounters<std::uint64_t>(attribute, counters);
+        return have;
+    });
+    if (!sound || !have)
+        return false;
+    reply.counters = counters;
+    return true;
+}
+
 }  // namespace
+
+ReplyStatus parseStatsDatagram(std::span<const std::uint8_t> datagram, std::uint32_t seq, std::uint32_t portid,
+                               StatsReply& reply)
+{
+    return runDatagram(datagram, seq, portid, reply,
+                       [&](const nlmsghdr* message) { return readStatsMessage(message, reply); });
+}
 
 ReplyStatus parseLinkDatagram(std::span<const std::uint8_t> datagram, std::uint32_t seq,
                               std::uint32_t portid, LinkReply& reply)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -41,6 +42,19 @@ struct LinkReply : ReplyContext {
 // wrong size makes it Failed; attributes newer than our headers are skipped.
 ReplyStatus parseLinkDatagram(std::span<const std::uint8_t> datagram, std::uint32_t seq,
                               std::uint32_t portid, LinkReply& reply);
+
+struct StatsReply : ReplyContext {
+    std::uint32_t index = 0;  // the link asked for
+    std::optional<LinkCounters> counters;
+};
+
+// Parses the datagram of an RTM_GETSTATS answer for reply.index, asked for
+// with only the 64-bit link counters (IFLA_STATS_LINK_64), into
+// reply.counters, as runDatagram answers. A message other than RTM_NEWSTATS,
+// one for another link, one without those counters or with too short a block
+// makes it Failed.
+ReplyStatus parseStatsDatagram(std::span<const std::uint8_t> datagram, std::uint32_t seq, std::uint32_t portid,
+                               StatsReply& reply);
 
 struct LinkChange {
     bool removed = false;  // RTM_DELLINK; RTM_NEWLINK otherwise (new or changed)

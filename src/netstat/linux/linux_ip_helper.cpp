@@ -3,6 +3,7 @@
 
 #include "adapter_order.h"
 #include "adapter_records.h"
+#include "link_change_flag.h"
 #include "link_records.h"
 #include "link_watch.h"
 #include "rtnl_requests.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace netstat::linux_impl {
 
@@ -26,6 +28,12 @@ namespace netstat::linux_impl {
 struct LinuxIpHelper::State {
     NetlinkSocket socket;
     LinkWatch watch;
+    // The per-second query's link, as its last full query found it. While no
+    // link notification came since, only its counters are asked for: the
+    // kernel then fills a few counters instead of every attribute of the link.
+    LinkChangeFlag linkChanged;
+    std::optional<LinkFacts> lastLink;
+    bool countersAlone = true;  // false once the kernel refused RTM_GETSTATS
     struct Remembered {
         std::string name;
         SysfsFacts sysfs;
@@ -106,11 +114,28 @@ std::uint32_t LinuxIpHelper::GetIfEntry(MIB_IFROW& row)
 {
     if (row.dwIndex == 0 || row.dwIndex > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
         return ERROR_FILE_NOT_FOUND;
+    State& state = *state_;
+    // Looked at first, so a change that comes later is seen on the next call.
+    const bool changed = state.linkChanged.takeChanged();
     int kernelError = 0;
-    const auto link = queryLink(state_->socket, row.dwIndex, kernelError);
+    if (!changed && state.countersAlone && state.lastLink && state.lastLink->index == row.dwIndex) {
+        if (const auto counters = queryLinkCounters(state.socket, row.dwIndex, kernelError)) {
+            LinkFacts link = *state.lastLink;
+            link.counters = *counters;
+            row = makeIfRow(link, state.rememberedSysfs(link));
+            return NO_ERROR;
+        }
+        if (kernelError == EOPNOTSUPP || kernelError == EINVAL)
+            state.countersAlone = false;  // an older kernel: whole links from now on
+        // Anything else is answered by the whole query below, as without the shortcut.
+    }
+    state.lastLink.reset();
+    kernelError = 0;
+    const auto link = queryLink(state.socket, row.dwIndex, kernelError);
     if (!link)
         return kernelError == ENODEV ? ERROR_FILE_NOT_FOUND : ERROR_GEN_FAILURE;
-    row = makeIfRow(*link, state_->rememberedSysfs(*link));
+    state.lastLink = *link;
+    row = makeIfRow(*link, state.rememberedSysfs(*link));
     return NO_ERROR;
 }
 

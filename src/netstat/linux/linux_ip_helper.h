@@ -15,6 +15,8 @@ namespace netstat::linux_impl {
 // the kernel does not know. GetIfTable always sorts, whatever sort says.
 // GetIfEntry makes one netlink request and reads no file: its speed and
 // wireless type are those the last GetIfTable read from sysfs for that link.
+// Asked again for the same link with no link notification in between, it asks
+// the kernel for the counters alone and keeps the rest from the last answer.
 // GetAdaptersInfo orders the chain as orderAdapters (adapter_order.h) says,
 // loopback left out. The link-change notifier is the kernel's link multicast
 // group on a socket of its own (link_watch.h); -1 where the kernel refuses it.

@@ -2,6 +2,7 @@
 #include "rtnl_requests.h"
 
 #include <libmnl/libmnl.h>
+#include <linux/if_link.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 
@@ -65,6 +66,23 @@ std::optional<LinkFacts> queryLink(NetlinkSocket& socket, std::uint32_t index, i
     if (!done || reply.links.size() != 1 || reply.links.front().index != index)
         return std::nullopt;
     return std::move(reply.links.front());
+}
+
+std::optional<LinkCounters> queryLinkCounters(NetlinkSocket& socket, std::uint32_t index, int& kernelError)
+{
+    RequestBuffer buffer;
+    if_stats_msg* header = nullptr;
+    const nlmsghdr* request = putRequest(buffer, socket, RTM_GETSTATS, 0, header);
+    header->family = AF_UNSPEC;
+    header->ifindex = index;
+    header->filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+    StatsReply reply;
+    reply.index = index;
+    const bool done = runDump(socket, request, reply, parseStatsDatagram);
+    kernelError = reply.kernelError;
+    if (!done || !reply.counters)
+        return std::nullopt;
+    return reply.counters;
 }
 
 std::optional<std::vector<AddressFacts>> dumpAddresses(NetlinkSocket& socket)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The four rtnetlink exchanges the queries make, over one socket.
+// The rtnetlink exchanges the queries make, over one socket.
 #pragma once
 
 #include "address_facts.h"
@@ -21,6 +21,12 @@ std::optional<std::vector<LinkFacts>> dumpLinks(NetlinkSocket& socket);
 // exchange fails; kernelError then holds the kernel's errno (ENODEV for an
 // unknown index), or 0 when the reply was unusable or missing.
 std::optional<LinkFacts> queryLink(NetlinkSocket& socket, std::uint32_t index, int& kernelError);
+
+// One link's counters alone (one RTM_GETSTATS request for the 64-bit link
+// counters): far less work for the kernel than queryLink. nullopt when the
+// exchange fails; kernelError as for queryLink (ENODEV for an unknown index;
+// EOPNOTSUPP or EINVAL from a kernel without the request).
+std::optional<LinkCounters> queryLinkCounters(NetlinkSocket& socket, std::uint32_t index, int& kernelError);
 
 // Every IPv4 address (one RTM_GETADDR dump), in the kernel's order.
 std::optional<std::vector<AddressFacts>> dumpAddresses(NetlinkSocket& socket);

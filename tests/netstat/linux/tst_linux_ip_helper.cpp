@@ -88,6 +88,8 @@ private slots:
     void dynamicAddressGivesLeaseTimes();
     void countersFollowTransfer();
     void deletedIndexFailsWithCountersZero();
+    void rowFollowsLinkChanges_data();
+    void rowFollowsLinkChanges();
     void tunnelType();
     void onlyLoopbackMeansNoAdapters();
     void linkNotifierTellsTableChanges();
@@ -340,6 +342,52 @@ void LinuxIpHelperTest::deletedIndexFailsWithCountersZero()
     MIB_IFROW lo{};
     lo.dwIndex = netns::linkIndex("lo");
     QCOMPARE(helper_.GetIfEntry(lo), NO_ERROR);
+}
+
+void LinuxIpHelperTest::rowFollowsLinkChanges_data()
+{
+    QTest::addColumn<QStringList>("changes");  // ip commands, in order
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<unsigned>("mtu");
+    QTest::addColumn<unsigned>("adminStatus");
+    QTest::newRow("new MTU") << QStringList{"link set vkC mtu 1400"} << "vkC" << 1400u << MIB_IF_ADMIN_STATUS_UP;
+    QTest::newRow("taken down") << QStringList{"link set vkC down"} << "vkC" << 1500u << MIB_IF_ADMIN_STATUS_DOWN;
+    QTest::newRow("renamed") << QStringList{"link set vkC down", "link set vkC name vkE"} << "vkE" << 1500u
+                             << MIB_IF_ADMIN_STATUS_DOWN;
+}
+
+// A row asked for again keeps the link's facts from the last whole answer and
+// takes only the counters anew: a change to the link must still show at once.
+void LinuxIpHelperTest::rowFollowsLinkChanges()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(QString, name);
+    QFETCH(unsigned, mtu);
+    QFETCH(unsigned, adminStatus);
+    RUN_OK(netns::ip(words("link add vkC type veth peer name vkCpeer")));
+    struct Removed {
+        QString* name;
+        ~Removed() { netns::ip(words("link del") << *name); }
+    } removed{&name};
+    RUN_OK(netns::ip(words("link set vkC up")));
+    const unsigned index = netns::linkIndex("vkC");
+    QVERIFY(index != 0);
+    for (int ask = 0; ask < 2; ++ask) {  // the second answer is the counters-only one
+        MIB_IFROW row{};
+        row.dwIndex = index;
+        QCOMPARE(helper_.GetIfEntry(row), NO_ERROR);
+        QCOMPARE(ByteToStr(row.bDescr), QStringLiteral("vkC"));
+        QCOMPARE(row.dwMtu, 1500u);
+        QCOMPARE(row.dwAdminStatus, MIB_IF_ADMIN_STATUS_UP);
+    }
+    for (const QString& change : changes)
+        RUN_OK(netns::ip(words(change)));
+    MIB_IFROW changed{};
+    changed.dwIndex = index;
+    QCOMPARE(helper_.GetIfEntry(changed), NO_ERROR);
+    QCOMPARE(ByteToStr(changed.bDescr), name);
+    QCOMPARE(changed.dwMtu, mtu);
+    QCOMPARE(changed.dwAdminStatus, adminStatus);
 }
 
 void LinuxIpHelperTest::tunnelType()

@@ -163,6 +163,8 @@ private slots:
     void routeExits_data();
     void routeExits();
     void linkNotifications();
+    void statsReplies_data();
+    void statsReplies();
 };
 
 void NetlinkReplyTest::linkMessageGivesRow()
@@ -519,6 +521,68 @@ void NetlinkReplyTest::linkNotifications()
     other.end();
     LinkNotifications refused;
     QCOMPARE(parseLinkNotificationDatagram(other.bytes(), refused), ReplyStatus::Failed);
+}
+
+// The counters-only answer for one link; what may be wrong with it.
+enum class StatsFault { None, OtherLink, NoLink64, ShortLink64, LinkMessage, ShortHeader };
+
+void NetlinkReplyTest::statsReplies_data()
+{
+    QTest::addColumn<StatsFault>("fault");
+    QTest::addColumn<ReplyStatus>("status");
+    QTest::newRow("sound") << StatsFault::None << ReplyStatus::More;
+    QTest::newRow("another link's counters") << StatsFault::OtherLink << ReplyStatus::Failed;
+    QTest::newRow("no 64-bit link counters") << StatsFault::NoLink64 << ReplyStatus::Failed;
+    QTest::newRow("64-bit link counters too short") << StatsFault::ShortLink64 << ReplyStatus::Failed;
+    QTest::newRow("a link message instead") << StatsFault::LinkMessage << ReplyStatus::Failed;
+    QTest::newRow("payload shorter than if_stats_msg") << StatsFault::ShortHeader << ReplyStatus::Failed;
+}
+
+void NetlinkReplyTest::statsReplies()
+{
+    QFETCH(StatsFault, fault);
+    QFETCH(ReplyStatus, status);
+    Datagram d;
+    d.begin(fault == StatsFault::LinkMessage ? RTM_NEWLINK : RTM_NEWSTATS, 0);
+    nlmsghdr* m = d.message();
+    if (fault == StatsFault::ShortHeader) {
+        mnl_nlmsg_put_extra_header(m, 8);
+    } else {
+        auto* header = d.header<if_stats_msg>();
+        header->ifindex = fault == StatsFault::OtherLink ? 4 : 3;
+        header->filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+        rtnl_link_stats64 stats{};
+        stats.rx_packets = 11;
+        stats.tx_packets = 12;
+        stats.rx_bytes = 0x1'0000'0005ULL;
+        stats.tx_bytes = 0x2'0000'0007ULL;
+        stats.rx_errors = 13;
+        stats.tx_errors = 14;
+        stats.rx_dropped = 15;
+        stats.tx_dropped = 16;
+        stats.multicast = 17;
+        if (fault != StatsFault::NoLink64)
+            mnl_attr_put(m, IFLA_STATS_LINK_64, fault == StatsFault::ShortLink64 ? 24 : sizeof stats, &stats);
+        // Another block of the same answer, as a newer kernel may add: skipped.
+        mnl_attr_put_u32(m, IFLA_STATS_MAX + 3, 1);
+    }
+    d.end();
+    StatsReply reply;
+    reply.index = 3;
+    QCOMPARE(parseStatsDatagram(d.bytes(), kSeq, kPort, reply), status);
+    QCOMPARE(reply.counters.has_value(), status == ReplyStatus::More);
+    if (!reply.counters)
+        return;
+    const LinkCounters& c = *reply.counters;
+    QCOMPARE(c.rxPackets, 11u);
+    QCOMPARE(c.txPackets, 12u);
+    QCOMPARE(c.rxBytes, 0x1'0000'0005ULL);
+    QCOMPARE(c.txBytes, 0x2'0000'0007ULL);
+    QCOMPARE(c.rxErrors, 13u);
+    QCOMPARE(c.txErrors, 14u);
+    QCOMPARE(c.rxDropped, 15u);
+    QCOMPARE(c.txDropped, 16u);
+    QCOMPARE(c.multicast, 17u);
 }
 
 QTEST_GUILESS_MAIN(NetlinkReplyTest)
