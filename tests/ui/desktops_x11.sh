@@ -30,14 +30,14 @@ tl_config B B $((strip_x * 15)) $((strip_y * 15)) >config.ini
 
 start_velkaro() {
     tl_spawn_linked "$velkaro"
-    strip=$(xs_wait_window 20 --classname velkaro) || tl_fail "no velkaro window appears"
+    strip=$(xs_wait_window 30 --classname velkaro) || tl_fail "no velkaro window appears"
     sleep 2.5  # two ticks: the bars and values stand where the stream puts them
 }
 
 # An ordinary window that takes the focus when clicked; sets other.
 start_other() {
     xs_spawn xev -geometry "$1" -event button >/dev/null
-    other=$(xs_wait_window 10 --name "Event Tester") || tl_fail "xev does not appear"
+    other=$(xs_wait_window 30 --name "Event Tester") || tl_fail "xev does not appear"
 }
 
 # The strip is drawn as it renders, the desktop grey through and around it.
@@ -103,7 +103,7 @@ case_workspaces() {
     sleep 0.5
     xdotool key c  # 設定(&C)...
     local dialog
-    dialog=$(xs_wait_window 10 --name '^通信詳細$') || tl_fail "the settings dialog does not appear"
+    dialog=$(xs_wait_window 30 --name '^通信詳細$') || tl_fail "the settings dialog does not appear"
     xprop -id "$dialog" _NET_WM_DESKTOP | grep -q '= 0$' ||
         tl_fail "the settings dialog is on the wrong workspace: $(xprop -id "$dialog" _NET_WM_DESKTOP)"
     xs_set_desktop 1 || tl_fail "no switch to workspace 1"

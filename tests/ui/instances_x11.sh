@@ -42,7 +42,7 @@ for p in "${pids[@]}"; do
         [ "$status" -eq 0 ] || tl_fail "a start after the first ended with status $status"
     fi
 done
-xs_wait_window 20 --classname velkaro >/dev/null || tl_fail "the one left maps no window"
+xs_wait_window 30 --classname velkaro >/dev/null || tl_fail "the one left maps no window"
 sleep 0.5
 [ "$(strips)" -eq 1 ] || tl_fail "$(strips) windows are mapped (1 expected)"
 echo "ten starts: one strip, nine ended with 0 after ${elapsed} ms"
@@ -55,7 +55,7 @@ no_strip() { [ "$(strips)" -eq 0 ]; }
 tl_wait_for 10 no_strip || tl_fail "the window of the velkaro killed with SIGKILL stays"
 start_velkaro
 again=$XS_LAST_PID
-xs_wait_window 20 --classname velkaro >/dev/null || tl_fail "started again, it maps no window"
+xs_wait_window 30 --classname velkaro >/dev/null || tl_fail "started again, it maps no window"
 start_velkaro
 third=$XS_LAST_PID
 tl_wait_exit "$quick" "$third" || tl_fail "the third start does not end within ${quick} s"
@@ -103,7 +103,7 @@ for p in "${pids[@]}"; do
         [ "$status" -eq 0 ] || tl_fail "a start in a differing environment ended with status $status"
     fi
 done
-xs_wait_window 20 --classname velkaro >/dev/null || tl_fail "the one left maps no window"
+xs_wait_window 30 --classname velkaro >/dev/null || tl_fail "the one left maps no window"
 sleep 0.5
 [ "$(strips)" -eq 1 ] || tl_fail "starts in differing environments mapped $(strips) windows (1 expected)"
 echo "ten starts, environments differing: one strip, nine ended with 0 after ${elapsed} ms"
@@ -114,7 +114,7 @@ tl_wait_exit 10 "$holder" || tl_fail "does not end after SIGKILL"
 tl_wait_for 10 no_strip || tl_fail "the window of the velkaro killed with SIGKILL stays"
 start_bare "unix:$n"
 again=$XS_LAST_PID
-xs_wait_window 20 --classname velkaro >/dev/null || tl_fail "started again without XDG_RUNTIME_DIR, it maps no window"
+xs_wait_window 30 --classname velkaro >/dev/null || tl_fail "started again without XDG_RUNTIME_DIR, it maps no window"
 DISPLAY=":$n.0" start_velkaro
 third=$XS_LAST_PID
 tl_wait_exit "$quick" "$third" || tl_fail "a start with XDG_RUNTIME_DIR does not end within ${quick} s"

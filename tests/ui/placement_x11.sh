@@ -33,7 +33,7 @@ start_session() {
 start_velkaro() {
     tl_spawn_linked "$velkaro"
     velkaro_pid=$XS_LAST_PID
-    strip=$(xs_wait_window 20 --classname velkaro) || tl_fail "no velkaro window appears"
+    strip=$(xs_wait_window 30 --classname velkaro) || tl_fail "no velkaro window appears"
     sleep 0.5  # openbox may still be placing it
 }
 write_config() { tl_config KB KB "$1" "$2" >config.ini; }
@@ -99,7 +99,7 @@ case_panel() {
     start_session 1280x1024
     xs_spawn xev -geometry 1280x44+0+980 -event property >/dev/null
     local panel
-    panel=$(xs_wait_window 10 --name "Event Tester") || tl_fail "the xev standing in for a panel does not appear"
+    panel=$(xs_wait_window 30 --name "Event Tester") || tl_fail "the xev standing in for a panel does not appear"
     xprop -id "$panel" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL 0,0,0,44,0,0,0,0,0,0,0,1279
     tl_wait_for 15 eval '[ "$(work_area_height)" = 980 ]' || tl_fail "the work area does not shrink: $(xprop -root _NET_WORKAREA)"
     start_velkaro

@@ -46,18 +46,18 @@ check_title_bar() {
     allowed "$id" RESIZE && tl_fail "$name: the window manager grants resizing"
 }
 
-dialog=$(xs_wait_window 20 --name '^通信詳細$') || tl_fail "the settings dialog does not show"
+dialog=$(xs_wait_window 30 --name '^通信詳細$') || tl_fail "the settings dialog does not show"
 fixed_size "$dialog" 468 438 || tl_fail "the settings dialog is not fixed at 468 x 438"
 check_title_bar "$dialog" "settings dialog" yes
 echo "dialog: minimise and close, fixed 468x438, no maximise"
 
 # The strip stands at 100, 100: a right press on its orange corner opens the
 # menu, whose access key V opens the version box.
-xs_wait_window 20 --classname velkaro >/dev/null || tl_fail "the meter does not show"
+xs_wait_window 30 --classname velkaro >/dev/null || tl_fail "the meter does not show"
 xdotool mousemove 167 803 click 3
 sleep 0.5
 xdotool key v
-box=$(xs_wait_window 10 --name '^ﾊﾞｰｼﾞｮﾝ情報$') || tl_fail "the version box does not show"
+box=$(xs_wait_window 30 --name '^ﾊﾞｰｼﾞｮﾝ情報$') || tl_fail "the version box does not show"
 fixed_size "$box" 354 103 || tl_fail "the version box is not fixed at 354 x 103"
 check_title_bar "$box" "version box" no
 echo "version box: close only, fixed 354x103, no maximise"

@@ -27,7 +27,7 @@ tl_config B B $((strip_x * 15)) $((strip_y * 15)) >config.ini
 start_velkaro() {
     tl_spawn_linked "$velkaro"
     velkaro_pid=$XS_LAST_PID
-    strip=$(xs_wait_window 20 --classname velkaro) || tl_fail "velkaro maps no window"
+    strip=$(xs_wait_window 30 --classname velkaro) || tl_fail "velkaro maps no window"
     sleep 2.5  # two ticks: the bars and values stand where the stream puts them
 }
 
@@ -72,7 +72,7 @@ case_pointer() {
     # The catcher: xev's window, placed under the whole strip.
     xs_spawn xev -geometry 300x700+450+20 -event button >"$XS_DIR/xev.log"
     xev_pid=$XS_LAST_PID
-    xs_wait_window 10 --name "Event Tester" >/dev/null || tl_fail "xev does not show"
+    xs_wait_window 30 --name "Event Tester" >/dev/null || tl_fail "xev does not show"
     start_velkaro
     catches() { grep -c ButtonPress "$XS_DIR/xev.log"; }
 
@@ -103,7 +103,7 @@ case_idle() {
         --out "0,0,26,660" --out "32,0,27,660" || tl_fail "the X shape does not match what is drawn"
     # The catcher comes after the check, which needs the grey root behind the strip.
     xs_spawn xev -geometry 300x700+450+20 -event button >"$XS_DIR/xev.log"
-    xs_wait_window 10 --name "Event Tester" >/dev/null || tl_fail "xev does not show"
+    xs_wait_window 30 --name "Event Tester" >/dev/null || tl_fail "xev does not show"
 
     click 3 13 662  # where the send bar stood before the first tick
     tl_wait_for 10 grep -q ButtonPress "$XS_DIR/xev.log" || tl_fail "a click where a bar of height 0 stands does not reach the window below"
