@@ -95,22 +95,18 @@ _e2e_idle() { e2e_shot "$1" && [ "$(python3 "$E2E_DIR/strip.py" bars "$1")" = "0
 e2e_wait_idle() { tl_wait_for "$1" _e2e_idle "$2"; }
 
 e2e_open_from_menu() {
-    local origin x y try id
+    local origin x y before id
     origin=$(python3 "$E2E_DIR/strip.py" locate "$1") || tl_fail "no strip on the screen"
     # The corner mark's inside, 66 and 702 pixels from the strip's top-left.
     x=$(( ${origin% *} + 66 )) y=$(( ${origin#* } + 702 ))
-    # A slow program (sanitizers) may not have its menu up when the key comes: retry.
-    for try in 1 2 3; do
-        xdotool mousemove "$x" "$y" click 3
-        sleep $((try))
-        xdotool key "$2"
-        if id=$(xs_wait_window $((try * 4)) --name "^$3\$"); then
-            echo "$id"
-            return 0
-        fi
-        xdotool key Escape
-    done
-    tl_fail "the menu does not open \"$3\""
+    # The key goes to the menu once it shows, however slow the program (sanitizers).
+    before=$(xs_count_visible --classname velkaro)
+    xdotool mousemove "$x" "$y" click 3
+    tl_wait_for 30 eval '[ "$(xs_count_visible --classname velkaro)" -gt "$before" ]' ||
+        tl_fail "the menu does not open"
+    xdotool key "$2"
+    id=$(xs_wait_window 30 --name "^$3\$") || tl_fail "the menu does not open \"$3\""
+    echo "$id"
 }
 
 e2e_open_settings() {
@@ -120,19 +116,17 @@ e2e_open_settings() {
 }
 
 e2e_menu_exit() {
-    local place try
+    local place before
     e2e_shot "$XS_DIR/menu.ppm" || tl_fail "cannot take a screenshot"
     place=$(python3 "$E2E_DIR/strip_read.py" corner "$XS_DIR/menu.ppm") || tl_fail "no orange corner on the strip"
-    # A slow program (sanitizers) may not have its menu up when the key comes: retry.
-    for try in 1 2 3; do
-        # shellcheck disable=SC2086
-        xdotool mousemove $place click 3
-        sleep "$try"
-        xdotool key x
-        tl_wait_for $((try * 4)) "$@" && return 0
-        xdotool key Escape
-    done
-    tl_fail "the menu's exit item does not work"
+    # The key goes to the menu once it shows, however slow the program (sanitizers).
+    before=$(xs_count_visible --classname velkaro)
+    # shellcheck disable=SC2086
+    xdotool mousemove $place click 3
+    tl_wait_for 30 eval '[ "$(xs_count_visible --classname velkaro)" -gt "$before" ]' ||
+        tl_fail "the menu does not open"
+    xdotool key x
+    tl_wait_for 30 "$@" || tl_fail "the menu's exit item does not work"
 }
 
 e2e_click_dialog() {

@@ -40,16 +40,14 @@ write_config() { tl_config KB KB "$1" "$2" >config.ini; }
 
 # open_version_box: a right press on the strip's orange corner, then V.
 open_version_box() {
-    local sx sy try
+    local sx sy before
     read -r sx sy < <(position "$strip")
-    for try in 1 2 3; do
-        xdotool mousemove $((sx + 66)) $((sy + 702)) click 3
-        sleep "$try"
-        xdotool key v
-        box=$(xs_wait_window $((try * 3)) --name '^ﾊﾞｰｼﾞｮﾝ情報$') && return 0
-        xdotool key Escape
-    done
-    tl_fail "the version box does not open"
+    before=$(xs_count_visible --classname velkaro)
+    xdotool mousemove $((sx + 66)) $((sy + 702)) click 3
+    tl_wait_for 30 eval '[ "$(xs_count_visible --classname velkaro)" -gt "$before" ]' ||
+        tl_fail "the menu does not open"
+    xdotool key v
+    box=$(xs_wait_window 30 --name '^ﾊﾞｰｼﾞｮﾝ情報$') || tl_fail "the version box does not open"
 }
 
 # exit_saves X Y: 終了 from the menu writes the strip's place X, Y (pixels).

@@ -31,6 +31,8 @@
 #   xs_wait_window SECONDS XDOTOOL-SEARCH-ARGS...
 #       Waits for a visible window matching "xdotool search" and prints its id;
 #       returns 1 after SECONDS.
+#   xs_count_visible XDOTOOL-SEARCH-ARGS...
+#       Prints how many visible windows match "xdotool search".
 #   xs_set_desktop N / xs_current_desktop
 #       Asks the window manager to switch to workspace N (from 0) and waits
 #       until it has; prints the workspace the window manager shows.
@@ -268,6 +270,8 @@ xs_wait_window() {
     done
     return 1
 }
+
+xs_count_visible() { xdotool search --onlyvisible "$@" 2>/dev/null | wc -l; }
 
 xs_screenshot() {
     import -window root "$1"
