@@ -32,7 +32,7 @@
 #   e2e_open_settings
 #       The menu's settings item; waits for the dialog, sets E2E_DIALOG.
 #   e2e_menu_exit DONE...
-#       The menu's exit item, retried until the command DONE holds.
+#       The menu's exit item, then a wait until the command DONE holds.
 #   e2e_click_dialog X Y
 #       A left click at X, Y twips of the dialog's client area.
 #   e2e_message_box SECONDS
