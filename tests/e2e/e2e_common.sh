@@ -95,15 +95,12 @@ _e2e_idle() { e2e_shot "$1" && [ "$(python3 "$E2E_DIR/strip.py" bars "$1")" = "0
 e2e_wait_idle() { tl_wait_for "$1" _e2e_idle "$2"; }
 
 e2e_open_from_menu() {
-    local origin x y before id
+    local origin x y id
     origin=$(python3 "$E2E_DIR/strip.py" locate "$1") || tl_fail "no strip on the screen"
     # The corner mark's inside, 66 and 702 pixels from the strip's top-left.
     x=$(( ${origin% *} + 66 )) y=$(( ${origin#* } + 702 ))
     # The key goes to the menu once it shows, however slow the program (sanitizers).
-    before=$(xs_count_visible --classname velkaro)
-    xdotool mousemove "$x" "$y" click 3
-    tl_wait_for 30 eval '[ "$(xs_count_visible --classname velkaro)" -gt "$before" ]' ||
-        tl_fail "the menu does not open"
+    xs_open_menu "$x" "$y" velkaro || tl_fail "the menu does not open"
     xdotool key "$2"
     id=$(xs_wait_window 30 --name "^$3\$") || tl_fail "the menu does not open \"$3\""
     echo "$id"
@@ -116,15 +113,12 @@ e2e_open_settings() {
 }
 
 e2e_menu_exit() {
-    local place before
+    local place
     e2e_shot "$XS_DIR/menu.ppm" || tl_fail "cannot take a screenshot"
     place=$(python3 "$E2E_DIR/strip_read.py" corner "$XS_DIR/menu.ppm") || tl_fail "no orange corner on the strip"
     # The key goes to the menu once it shows, however slow the program (sanitizers).
-    before=$(xs_count_visible --classname velkaro)
     # shellcheck disable=SC2086
-    xdotool mousemove $place click 3
-    tl_wait_for 30 eval '[ "$(xs_count_visible --classname velkaro)" -gt "$before" ]' ||
-        tl_fail "the menu does not open"
+    xs_open_menu $place velkaro || tl_fail "the menu does not open"
     xdotool key x
     tl_wait_for 30 "$@" || tl_fail "the menu's exit item does not work"
 }

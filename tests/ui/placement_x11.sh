@@ -40,12 +40,9 @@ write_config() { tl_config KB KB "$1" "$2" >config.ini; }
 
 # open_version_box: a right press on the strip's orange corner, then V.
 open_version_box() {
-    local sx sy before
+    local sx sy
     read -r sx sy < <(position "$strip")
-    before=$(xs_count_visible --classname velkaro)
-    xdotool mousemove $((sx + 66)) $((sy + 702)) click 3
-    tl_wait_for 30 eval '[ "$(xs_count_visible --classname velkaro)" -gt "$before" ]' ||
-        tl_fail "the menu does not open"
+    xs_open_menu $((sx + 66)) $((sy + 702)) velkaro || tl_fail "the menu does not open"
     xdotool key v
     box=$(xs_wait_window 30 --name '^ﾊﾞｰｼﾞｮﾝ情報$') || tl_fail "the version box does not open"
 }

@@ -43,6 +43,20 @@ protected:
     }
 };
 
+// Counts the layout requests a window receives.
+class LayoutRequestCounter : public QObject {
+public:
+    int requests = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++requests;
+        return false;
+    }
+};
+
 QPoint pixels(int xTwips, int yTwips) { return QPoint(xTwips / 15, yTwips / 15); }
 
 }  // namespace
@@ -54,6 +68,7 @@ private slots:
     void controls_data();
     void controls();
     void windowAndMenu();
+    void newValuesPostNoLayoutRequest();
     void press_data();
     void press();
     void dragMovesWithPointer_data();
@@ -173,6 +188,25 @@ void MeterWindowTest::press()
     QCOMPARE(m.mnMenu->isVisible(), menu);
     m.mnMenu->hide();
     QTest::mouseRelease(&m, Qt::MouseButton(button), {}, onBar);
+}
+
+// A tick's new texts must not ask the shown strip for a layout pass: each
+// request is a posted event, a second wakeup of the loop every second.
+void MeterWindowTest::newValuesPostNoLayoutRequest()
+{
+    auto rig = started();
+    Form1& m = rig->meter();
+    m.show();
+    QCoreApplication::sendPostedEvents();
+    LayoutRequestCounter counter;
+    m.installEventFilter(&counter);
+    for (const meter::Way way : meter::kWays)
+        m.setValue(way, QStringLiteral("12.5"));
+    m.contentChanged();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(counter.requests, 0);
+    QCOMPARE(m.findChild<QLabel*>("Label1")->text(), QStringLiteral("12.5"));
+    QCOMPARE(m.findChild<QLabel*>("Label1")->geometry(), QRect(32, 668, 27, 11));
 }
 
 void MeterWindowTest::dragMovesWithPointer_data()

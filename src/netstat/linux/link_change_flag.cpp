@@ -1,22 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link_change_flag.h"
 
+#include "link_watch.h"
+
 #include <libmnl/libmnl.h>
-#include <linux/rtnetlink.h>
 #include <sys/socket.h>
 
 #include <cerrno>
 
 namespace netstat::linux_impl {
 
-LinkChangeFlag::LinkChangeFlag()
-{
-    socket_ = mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (socket_ && mnl_socket_bind(socket_, RTMGRP_LINK, MNL_SOCKET_AUTOPID) < 0) {
-        mnl_socket_close(socket_);
-        socket_ = nullptr;
-    }
-}
+LinkChangeFlag::LinkChangeFlag() : socket_(openLinkNotifications()) {}
 
 LinkChangeFlag::~LinkChangeFlag()
 {

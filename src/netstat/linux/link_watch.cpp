@@ -26,17 +26,20 @@ bool changesTable(const LinkChange& change, const std::map<std::uint32_t, std::s
 
 }  // namespace
 
-LinkWatch::LinkWatch()
+mnl_socket* openLinkNotifications()
 {
-    socket_ = mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (!socket_)
-        return;
-    if (mnl_socket_bind(socket_, RTMGRP_LINK, MNL_SOCKET_AUTOPID) < 0) {
-        mnl_socket_close(socket_);
-        socket_ = nullptr;
-        return;
+    mnl_socket* socket = mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (socket && mnl_socket_bind(socket, RTMGRP_LINK, MNL_SOCKET_AUTOPID) < 0) {
+        mnl_socket_close(socket);
+        return nullptr;
     }
-    datagram_.resize(kLargestDatagram);
+    return socket;
+}
+
+LinkWatch::LinkWatch() : socket_(openLinkNotifications())
+{
+    if (socket_)
+        datagram_.resize(kLargestDatagram);
 }
 
 LinkWatch::~LinkWatch()

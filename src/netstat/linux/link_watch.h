@@ -14,6 +14,10 @@ struct mnl_socket;
 
 namespace netstat::linux_impl {
 
+// A non-blocking socket subscribed to the kernel's link notifications, or
+// null when the kernel refuses to open, subscribe or bind it.
+mnl_socket* openLinkNotifications();
+
 class LinkWatch {
 public:
     // Opens, subscribes and binds. Never throws; descriptor() is -1 when the

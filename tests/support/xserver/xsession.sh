@@ -33,6 +33,9 @@
 #       returns 1 after SECONDS.
 #   xs_count_visible XDOTOOL-SEARCH-ARGS...
 #       Prints how many visible windows match "xdotool search".
+#   xs_open_menu X Y CLASSNAME
+#       Right-clicks at X, Y of the screen once and waits up to 30 s until one
+#       more visible window of CLASSNAME shows (the menu); returns 1 if none does.
 #   xs_set_desktop N / xs_current_desktop
 #       Asks the window manager to switch to workspace N (from 0) and waits
 #       until it has; prints the workspace the window manager shows.
@@ -272,6 +275,14 @@ xs_wait_window() {
 }
 
 xs_count_visible() { xdotool search --onlyvisible "$@" 2>/dev/null | wc -l; }
+
+_xs_more_visible() { [ "$(xs_count_visible --classname "$1")" -gt "$2" ]; }
+xs_open_menu() {
+    local before
+    before=$(xs_count_visible --classname "$3")
+    xdotool mousemove "$1" "$2" click 3
+    tl_wait_for 30 _xs_more_visible "$3" "$before"
+}
 
 xs_screenshot() {
     import -window root "$1"
