@@ -20,7 +20,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QWindow>
 
 #include <exception>
 #include <map>
@@ -247,15 +246,7 @@ void Form1::placeAt(const QPointF& twips)
 
 void Form1::moveToTwips(float left, float top)
 {
-    const QPoint place(twipsToPixels(left), twipsToPixels(top));
-    move(place);
-    // The window is created before start-up places it, and Qt passes a move on
-    // to a created window only when the place changes: asked for 0, 0, where
-    // it was created, it would still let the window manager choose. Telling
-    // the window itself marks the place as requested for its first showing.
-    if (!isVisible())
-        if (QWindow* window = windowHandle())
-            window->setPosition(place);
+    wm::moveWindow(this, QPoint(twipsToPixels(left), twipsToPixels(top)));
 }
 
 QPointF Form1::positionTwips() const { return pointToTwips(wm::windowPosition(*this)); }

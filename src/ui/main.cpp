@@ -5,8 +5,7 @@
 #include "instance_lock.h"
 #include "platform_setup.h"
 #include "velkaro_version.h"
-#include "wm/x11/instance_selection.h"
-#include "wm/x11/x_display.h"
+#include "wm/display.h"
 
 #include "netstat/make_ip_helper.h"
 
@@ -28,20 +27,12 @@ int main(int argc, char* argv[])
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
     // Qt aborts when it finds no display; say why in plain words instead.
-    const ui::PlatformChoice choice = ui::choosePlatform(qgetenv("QT_QPA_PLATFORM"));
-    qputenv("QT_QPA_PLATFORM", choice.platform);
-    const QByteArray display = qgetenv("DISPLAY");
-    if (choice.needsXDisplay && !wm::x11::xDisplayUsable(display)) {
-        std::fputs(ui::noDisplayMessage(display, qgetenv("WAYLAND_DISPLAY")).constData(), stderr);
+    const wm::DisplayStart display = wm::startDisplay(::getuid());
+    if (display.outcome == wm::DisplayStart::Outcome::NoDisplay) {
+        std::fputs(display.message.constData(), stderr);
         return 1;
     }
-    // One instance per user on one X server, whatever else the environment
-    // holds: the server's selection decides. The lock file that start-up takes
-    // stays behind it as a second line, and is the only one without X.
-    wm::x11::InstanceSelection selection;
-    if (choice.needsXDisplay &&
-        selection.acquire(display, wm::x11::InstanceSelection::nameForUser(::getuid())) ==
-            wm::x11::InstanceSelection::Outcome::HeldElsewhere)
+    if (display.outcome == wm::DisplayStart::Outcome::HeldElsewhere)
         return 0;
 
     QApplication app(argc, argv);

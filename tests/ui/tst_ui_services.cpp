@@ -2,6 +2,7 @@
 // The window layer's small services: the list helper, the default position,
 // the settings-file test, the mouse arithmetic, the platform choice, the lock.
 #include "choice_list.h"
+#include "display.h"
 #include "instance_lock.h"
 #include "meter_mouse.h"
 #include "platform_setup.h"
@@ -206,7 +207,7 @@ void UiServicesTest::platformChoice()
     QFETCH(QByteArray, requested);
     QFETCH(QByteArray, platform);
     QFETCH(bool, needsX);
-    const PlatformChoice choice = choosePlatform(requested);
+    const wm::PlatformChoice choice = wm::choosePlatform(requested);
     QCOMPARE(choice.platform, platform);
     QCOMPARE(choice.needsXDisplay, needsX);
 }

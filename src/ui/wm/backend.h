@@ -3,15 +3,16 @@
 // window-manager calls. window_manager.cpp keeps what the calls mean (the
 // extended style, the colour key, Qt's own flags and moves); a backend makes
 // the effects on its display and keeps its own state for each window.
-// One backend serves the whole process (backend()), chosen at its first use:
-// x11/ when the application runs on the xcb platform, qtmask/ elsewhere.
+// One backend serves the whole process (backend()): x11/, wayland/ (the strip
+// as a layer surface) or qtmask/, chosen in display.cpp.
 #pragma once
 
+#include <QPoint>
 #include <QRgb>
 
 #include <memory>
+#include <optional>
 
-class QPoint;
 class QRegion;
 class QWidget;
 
@@ -43,6 +44,13 @@ public:
     virtual void aboutToShow() = 0;
     // True when the backend draws the window itself and Qt paints nothing.
     virtual bool drawsPicture() const = 0;
+    // The window was asked to stand at place (device-independent pixels of
+    // the desktop); Qt's move has been made. A backend that places the window
+    // itself (a layer surface) takes it from here.
+    virtual void moved(const QPoint &place) { (void)place; }
+    // Where the window stands when the backend places it itself; nullopt
+    // when the display says (Backend::windowPosition).
+    virtual std::optional<QPoint> place() const { return std::nullopt; }
 };
 
 class Backend {
@@ -56,8 +64,9 @@ protected:
     ~Backend() = default;
 };
 
-// The process's backend, chosen at the first call, which needs the
-// QGuiApplication. Never fails: qtmask/ serves every platform.
+// The process's backend: the one display.h chose before Qt started, else
+// the X11 backend on the xcb platform and qtmask/ elsewhere. Its first call
+// needs the QGuiApplication. Never fails: qtmask/ serves every platform.
 const Backend &backend();
 
 }  // namespace wm

@@ -111,8 +111,23 @@ void setSkipTaskbar(HWND hwnd)
         WindowState::of(hwnd)->native->skipTaskbar();
 }
 
+void moveWindow(HWND hwnd, const QPoint &place)
+{
+    if (!hwnd)
+        return;
+    hwnd->move(place);
+    if (!hwnd->isVisible())
+        if (QWindow *window = hwnd->windowHandle())
+            window->setPosition(place);
+    if (WindowState *state = WindowState::find(hwnd))
+        state->native->moved(place);
+}
+
 QPoint windowPosition(const QWidget &window)
 {
+    if (const WindowState *state = WindowState::find(&window))
+        if (const std::optional<QPoint> place = state->native->place())
+            return *place;
     return backend().windowPosition(window);
 }
 

@@ -64,11 +64,20 @@ bool drawsPicture(HWND hwnd);
 // _NET_WM_STATE_STICKY). Does nothing off X11.
 void setSkipTaskbar(HWND hwnd);
 
+// Asks for the top-level window's top-left corner at place (device-independent
+// pixels of the desktop), as a place the user chose: Qt's move, told to the
+// created window itself when it is not shown yet (Qt passes a move on to a
+// created window only when the place changes, so 0, 0 where it was created
+// would still leave the choice to the window manager), and the backend's own
+// placing where it places the window itself (a layer surface).
+void moveWindow(HWND hwnd, const QPoint &place);
+
 // Where the top-level window really is: its top-left corner on the screen, in
 // device-independent pixels. A window manager may clamp a move (and place a
 // new window) while Qt still reports the place it asked for, so on X11 a shown
 // window's place is one round trip to the server; pos() when the window is
-// not shown, the server does not answer, or off X11. Never throws.
+// not shown, the server does not answer, or off X11. A layer surface's place
+// is the one the program gave it. Never throws.
 QPoint windowPosition(const QWidget &window);
 
 }  // namespace wm

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "wayland_backend.h"
+
+#include "connection.h"
+#include "layer_window.h"
+#include "pointer_input.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace wm::wayland {
+
+namespace {
+
+std::unique_ptr<Connection> &kept()
+{
+    static std::unique_ptr<Connection> connection;
+    return connection;
+}
+
+class WaylandBackend final : public Backend {
+public:
+    explicit WaylandBackend(Connection &connection) : connection_(connection), pointer_(connection.seat())
+    {
+        // As Qt ends the program when its X server goes: no save, exit status 1.
+        QObject::connect(&connection, &Connection::lost, &connection, [] {
+            std::fputs("Velkaro: Wayland のコンポジターとの接続が切れました。終了します。\n", stderr);
+            QCoreApplication::exit(1);
+        });
+        connection.startEvents();
+    }
+
+    std::unique_ptr<NativeWindow> attach(QWidget *window) const override
+    {
+        return std::make_unique<LayerWindow>(connection_, window);
+    }
+    QPoint windowPosition(const QWidget &window) const override { return window.pos(); }
+
+private:
+    Connection &connection_;
+    PointerInput pointer_;
+};
+
+}  // namespace
+
+bool start(const QByteArray &waylandDisplay)
+{
+    kept() = Connection::open(waylandDisplay);
+    return kept() != nullptr;
+}
+
+const Backend *backend()
+{
+    if (!kept())
+        return nullptr;
+    static const WaylandBackend instance(*kept());
+    return &instance;
+}
+
+}  // namespace wm::wayland
