@@ -6,6 +6,7 @@
 #   here                          reporting (tl_fail, tl_skip, tl_pass), waits, config.ini text
 #   netns/netns.sh                namespaces of the test's own and the veth link the program watches
 #   xserver/xsession.sh           a private X session: Xvfb on a drawn display, a window manager, a session bus
+#   wayland/sway_session.sh       a private Wayland session: sway headless with XWayland, a virtual pointer
 #   ../e2e/e2e_common.sh          the real program started, watched, worked through its strip and menu
 #                                 (beside strip.py, which reads the strip off screenshots)
 #
@@ -69,6 +70,8 @@ tl_config() {
 source "$TL_SUPPORT/netns/netns.sh"
 # shellcheck source=xserver/xsession.sh
 source "$TL_SUPPORT/xserver/xsession.sh"
+# shellcheck source=wayland/sway_session.sh
+source "$TL_SUPPORT/wayland/sway_session.sh"
 # shellcheck source=../e2e/e2e_common.sh
 source "$TL_TOP/tests/e2e/e2e_common.sh"
 

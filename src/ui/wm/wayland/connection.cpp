@@ -70,6 +70,17 @@ struct OutputListeners {
 
 Connection *OutputListeners::owner = nullptr;
 
+// The seat's capabilities come at its binding, before anything else could listen.
+struct SeatListener {
+    static void capabilities(void *data, wl_seat *, uint32_t caps)
+    {
+        auto &connection = *static_cast<Connection *>(data);
+        connection.seatCapabilities_ = caps;
+        emit connection.seatChanged();
+    }
+    static void name(void *, wl_seat *, const char *) {}
+};
+
 namespace {
 
 const wl_output_listener kOutputListener = {
@@ -81,6 +92,8 @@ const zxdg_output_v1_listener kXdgOutputListener = {
     OutputListeners::position, OutputListeners::size, OutputListeners::xdgDone,
     OutputListeners::xdgName, OutputListeners::xdgDescription,
 };
+
+const wl_seat_listener kSeatListener = {SeatListener::capabilities, SeatListener::name};
 
 const wl_registry_listener kRegistryListener = {Connection::onGlobal, Connection::onGlobalRemove};
 
@@ -155,8 +168,10 @@ void Connection::onGlobal(void *data, wl_registry *registry, std::uint32_t name,
         self.compositor_ = bindGlobal<wl_compositor>(registry, name, &wl_compositor_interface, version, kCompositorVersion);
     else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !self.shm_)
         self.shm_ = bindGlobal<wl_shm>(registry, name, &wl_shm_interface, version, 1);
-    else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self.seat_)
+    else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self.seat_) {
         self.seat_ = bindGlobal<wl_seat>(registry, name, &wl_seat_interface, version, 5);
+        wl_seat_add_listener(self.seat_, &kSeatListener, &self);
+    }
     else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 && !self.layerShell_)
         self.layerShell_ = bindGlobal<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version,
                                                            kLayerShellVersion);

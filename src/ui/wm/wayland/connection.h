@@ -59,6 +59,8 @@ public:
     wl_compositor *compositor() const { return compositor_; }
     wl_shm *shm() const { return shm_; }
     wl_seat *seat() const { return seat_; }
+    // What the seat has (WL_SEAT_CAPABILITY_*), known from the first round trip on.
+    std::uint32_t seatCapabilities() const { return seatCapabilities_; }
     zwlr_layer_shell_v1 *layerShell() const { return layerShell_; }
     const std::vector<std::unique_ptr<Output>> &outputs() const { return outputs_; }
     // The output whose layout rectangle holds point, else the one nearest to it; null when there is none.
@@ -72,6 +74,8 @@ public:
 signals:
     // An output came, went, moved or changed its scale.
     void outputsChanged();
+    // The seat gained or lost a pointer or a keyboard.
+    void seatChanged();
     // The compositor closed the connection or it failed; nothing more comes.
     void lost();
 
@@ -89,6 +93,7 @@ private:
     wl_compositor *compositor_ = nullptr;
     wl_shm *shm_ = nullptr;
     wl_seat *seat_ = nullptr;
+    std::uint32_t seatCapabilities_ = 0;
     zwlr_layer_shell_v1 *layerShell_ = nullptr;
     zxdg_output_manager_v1 *xdgOutputs_ = nullptr;
     std::vector<std::unique_ptr<Output>> outputs_;
@@ -96,6 +101,7 @@ private:
     bool failed_ = false;
 
     friend struct OutputListeners;
+    friend struct SeatListener;
 };
 
 }  // namespace wm::wayland

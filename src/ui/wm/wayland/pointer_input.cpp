@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pointer_input.h"
 
+#include "connection.h"
 #include "layer_window.h"
 
 #include <QApplication>
@@ -52,17 +53,12 @@ wl_pointer_listener makePointerListener()
 
 const wl_pointer_listener kPointerListener = makePointerListener();
 
-const wl_seat_listener kSeatListener = {
-    [](void *data, wl_seat *, std::uint32_t caps) { of(data).capabilities(caps); },
-    [](void *, wl_seat *, const char *) {},  // name
-};
-
 }  // namespace
 
-PointerInput::PointerInput(wl_seat *seat) : seat_(seat)
+PointerInput::PointerInput(Connection &connection) : connection_(connection)
 {
-    if (seat_)
-        wl_seat_add_listener(seat_, &kSeatListener, this);
+    connect(&connection, &Connection::seatChanged, this, &PointerInput::seatChanged);
+    seatChanged();
 }
 
 PointerInput::~PointerInput()
@@ -71,17 +67,18 @@ PointerInput::~PointerInput()
         wl_pointer_destroy(pointer_);
 }
 
-void PointerInput::capabilities(std::uint32_t caps)
+void PointerInput::seatChanged()
 {
-    const bool has = caps & WL_SEAT_CAPABILITY_POINTER;
+    const bool has = connection_.seatCapabilities() & WL_SEAT_CAPABILITY_POINTER;
     if (has && !pointer_) {
-        pointer_ = wl_seat_get_pointer(seat_);
+        pointer_ = wl_seat_get_pointer(connection_.seat());
         wl_pointer_add_listener(pointer_, &kPointerListener, this);
     } else if (!has && pointer_) {
         wl_pointer_destroy(pointer_);
         pointer_ = nullptr;
         over_ = nullptr;
         grab_ = nullptr;
+        grabLayer_ = nullptr;
         buttons_ = {};
     }
 }

@@ -16,29 +16,30 @@
 #include <cstdint>
 
 struct wl_pointer;
-struct wl_seat;
 struct wl_surface;
 
 namespace wm::wayland {
 
+class Connection;
 class LayerWindow;
 
 class PointerInput : public QObject {
 public:
-    explicit PointerInput(wl_seat *seat);
+    // Follows the connection's seat: a pointer while it has one.
+    explicit PointerInput(Connection &connection);
     ~PointerInput() override;
 
-    // The seat's and the pointer's events.
-    void capabilities(std::uint32_t caps);
+    // The pointer's events.
     void enter(wl_surface *surface, double x, double y);
     void leave();
     void motion(std::uint32_t time, double x, double y);
     void button(std::uint32_t time, std::uint32_t code, bool pressed);
 
 private:
+    void seatChanged();
     void deliver(QEvent::Type type, Qt::MouseButton button, std::uint32_t time);
 
-    wl_seat *seat_;
+    Connection &connection_;
     wl_pointer *pointer_ = nullptr;
     QPointer<LayerWindow> over_;  // the window whose surface has the pointer
     QPointF local_;             // where the pointer is, logical pixels of that surface

@@ -22,7 +22,7 @@ std::unique_ptr<Connection> &kept()
 
 class WaylandBackend final : public Backend {
 public:
-    explicit WaylandBackend(Connection &connection) : connection_(connection), pointer_(connection.seat())
+    explicit WaylandBackend(Connection &connection) : connection_(connection), pointer_(connection)
     {
         // As Qt ends the program when its X server goes: no save, exit status 1.
         QObject::connect(&connection, &Connection::lost, &connection, [] {
