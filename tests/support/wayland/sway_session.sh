@@ -129,6 +129,8 @@ xwayland force
 default_border none
 default_floating_border none
 focus_follows_mouse no
+# No pointer on the screenshots: the software cursor hides once it rests.
+seat * hide_cursor 100
 workspace 1
 CONFIG
     export XDG_RUNTIME_DIR=$WS_DIR/runtime HOME=$WS_DIR/home WAYLAND_DISPLAY=wayland-1 DISPLAY=:0

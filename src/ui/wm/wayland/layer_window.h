@@ -52,6 +52,11 @@ public:
     // Device pixels per logical pixel of the picture: the output's scale.
     int scale() const { return scale_; }
 
+    // The whole picture as committed (device pixels, the key cut), and the
+    // input region as rectangles of device pixels.
+    const QImage &picture() const { return picture_; }
+    const std::vector<QRect> &inputRects() const { return lastInput_; }
+
     // The layer surface's events.
     void configured(std::uint32_t serial);
     void closed();
