@@ -4,6 +4,7 @@
 #include "fiftable.h"
 
 #include "form1.h"
+#include "reach_keeper.h"
 #include "startup_services.h"
 #include "strip_placement.h"
 
@@ -20,19 +21,14 @@ namespace {
 void placeMeterByDefault(Form1& meter) { meter.placeAt(defaultMeterPosition(primaryWorkArea())); }
 
 // Shows the strip, first moving it back within reach when the place it was
-// given is not (a monitor gone, a smaller screen, a hand-edited file). Only
-// the window moves: the file keeps its value until the user applies or exits,
-// and that save writes where the strip then stands. A window left to the
-// window manager's placement is not touched.
+// given is not (a monitor gone, a smaller screen, a hand-edited file), and
+// keeps it so while the screens change (reach_keeper.h).
 void showMeterWithinReach(Form1& meter)
 {
-    if (meter.hasRequestedPlace()) {
-        const QPoint place = meter.positionTwips().toPoint();
-        const QPoint reachable = placeWithinReach(place, screenWorkAreasTwips());
-        if (reachable != place)
-            meter.placeAt(reachable);
-    }
+    bringWithinReach(meter);
     meter.showMeter();
+    if (!meter.findChild<ReachKeeper*>(QString(), Qt::FindDirectChildrenOnly))
+        new ReachKeeper(meter);
 }
 
 // Why the dialog opened by itself, and what the user can do about it. Lines

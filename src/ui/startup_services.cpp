@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "startup_services.h"
 
+#include "window_manager.h"
+
 #include "twips.h"
 
 #include <QDir>
@@ -34,16 +36,23 @@ QRect primaryWorkArea()
 
 QList<QRect> screenWorkAreasTwips()
 {
+    const auto toTwips = [](const QRect& pixels) {
+        return QRect(pixels.x() * kTwipsPerPixel, pixels.y() * kTwipsPerPixel, pixels.width() * kTwipsPerPixel,
+                     pixels.height() * kTwipsPerPixel);
+    };
     QList<QRect> areas;
+    // A display that knows its screens better than Qt does has no work areas
+    // to offer: its screens are taken whole.
+    for (const QRect& screen : wm::displayScreens())
+        areas.append(toTwips(screen));
+    if (!areas.isEmpty())
+        return areas;
     const QScreen* primary = QGuiApplication::primaryScreen();
     for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect pixels = screen->availableGeometry();
-        const QRect twips(pixels.x() * kTwipsPerPixel, pixels.y() * kTwipsPerPixel, pixels.width() * kTwipsPerPixel,
-                          pixels.height() * kTwipsPerPixel);
         if (screen == primary)
-            areas.prepend(twips);
+            areas.prepend(toTwips(screen->availableGeometry()));
         else
-            areas.append(twips);
+            areas.append(toTwips(screen->availableGeometry()));
     }
     return areas;
 }

@@ -7,7 +7,9 @@
 // as a layer surface) or qtmask/, chosen in display.cpp.
 #pragma once
 
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QRgb>
 
 #include <memory>
@@ -59,6 +61,8 @@ public:
     virtual std::unique_ptr<NativeWindow> attach(QWidget *window) const = 0;
     // See wm::windowPosition.
     virtual QPoint windowPosition(const QWidget &window) const = 0;
+    // See wm::displayScreens; empty: Qt's screens say.
+    virtual QList<QRect> screens() const { return {}; }
 
 protected:
     ~Backend() = default;

@@ -131,4 +131,12 @@ QPoint windowPosition(const QWidget &window)
     return backend().windowPosition(window);
 }
 
+QList<QRect> displayScreens() { return backend().screens(); }
+
+ScreenNotifier &ScreenNotifier::instance()
+{
+    static ScreenNotifier notifier;
+    return notifier;
+}
+
 }  // namespace wm

@@ -11,6 +11,9 @@
 // callers do not examine them.
 #pragma once
 
+#include <QList>
+#include <QObject>
+#include <QRect>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -79,5 +82,21 @@ void moveWindow(HWND hwnd, const QPoint &place);
 // not shown, the server does not answer, or off X11. A layer surface's place
 // is the one the program gave it. Never throws.
 QPoint windowPosition(const QWidget &window);
+
+// The desktop's screens as the display has them, in device-independent
+// pixels of the desktop, when the backend knows them better than Qt does (a
+// layer-shell compositor's outputs, which XWayland's screens and so Qt's may
+// not follow when they change); empty when Qt's screens are the truth.
+QList<QRect> displayScreens();
+
+// Says when displayScreens() changed; Qt's own screen signals say the rest.
+class ScreenNotifier : public QObject {
+    Q_OBJECT
+public:
+    static ScreenNotifier &instance();
+
+signals:
+    void changed();
+};
 
 }  // namespace wm

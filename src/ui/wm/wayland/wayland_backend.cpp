@@ -4,6 +4,7 @@
 #include "connection.h"
 #include "layer_window.h"
 #include "pointer_input.h"
+#include "window_manager.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -29,6 +30,8 @@ public:
             std::fputs("Velkaro: Wayland のコンポジターとの接続が切れました。終了します。\n", stderr);
             QCoreApplication::exit(1);
         });
+        QObject::connect(&connection, &Connection::outputsChanged, &connection,
+                         [] { emit ScreenNotifier::instance().changed(); });
         connection.startEvents();
     }
 
@@ -37,6 +40,16 @@ public:
         return std::make_unique<LayerWindow>(connection_, window);
     }
     QPoint windowPosition(const QWidget &window) const override { return window.pos(); }
+    // The outputs as the compositor has them: XWayland's screens, and so
+    // Qt's, may miss a change (a mode set on a running output).
+    QList<QRect> screens() const override
+    {
+        QList<QRect> screens;
+        for (const std::unique_ptr<Output> &output : connection_.outputs())
+            if (output->known)
+                screens.append(output->logical);
+        return screens;
+    }
 
 private:
     Connection &connection_;

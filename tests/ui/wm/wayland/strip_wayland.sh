@@ -10,8 +10,8 @@
 #               program and saves the place
 #   drag-exit   a drag of (-100, -50) moves the strip by that; exit saves it
 #   off-output  a place off the output comes back whole
-#   output-gone the output the strip stands on goes away: the strip comes
-#               back whole on the one left
+#   output-shrinks  the output the strip stands on shrinks under it: the
+#               strip comes back whole on it
 #   instance    a second start, on X11 or Wayland, ends; one strip stays
 #   compositor-gone  the compositor ends: so does the program, status 1,
 #               config.ini as it was
@@ -35,9 +35,9 @@ ws_start --scale "$scale" --size "$size"
 WORK=$WS_DIR/work
 mkdir -p "$WORK"
 
-# start_velkaro [ENV...]: the program in WORK, on the session's displays.
+# start_velkaro [ENV-OPTIONS...]: the program in WORK, on the session's displays.
 start_velkaro() {
-    ws_spawn env -C "$WORK" LANG=C.UTF-8 LC_ALL=C.UTF-8 "$@" "$VELKARO" >>"$WORK/velkaro.log" 2>&1
+    ws_spawn env -C "$WORK" "$@" LANG=C.UTF-8 LC_ALL=C.UTF-8 "$VELKARO" >>"$WORK/velkaro.log" 2>&1
     VELKARO_PID=$WS_LAST_PID
 }
 
@@ -47,11 +47,11 @@ velkaro_alive() { kill -0 "$VELKARO_PID" 2>/dev/null || { cat "$WORK/velkaro.log
 shot() { ws_shot "$WORK/shot.ppm" && python3 "$SHOT_PY" locate "$WORK/shot.ppm" "$scale"; }
 located() { [ "$(shot 2>/dev/null)" = "$1 $2" ]; }
 wait_located() {
-    tl_wait_for 30 located "$1" "$2" || { velkaro_alive; tl_fail "the strip is not at $1,$2 (seen: $(shot))"; }
+    tl_within_ms 30000 located "$1" "$2" || { velkaro_alive; tl_fail "the strip is not at $1,$2 (seen: $(shot))"; }
 }
 # through R G B: what lies beneath shows through every keyed pixel, and no black is left.
 through() { ws_shot "$WORK/shot.ppm" && python3 "$SHOT_PY" through "$WORK/shot.ppm" "$scale" "$@"; }
-wait_through() { tl_wait_for 30 through "$@" || { through "$@"; tl_fail "the strip's keyed pixels do not show what lies beneath"; }; }
+wait_through() { tl_within_ms 30000 through "$@" || { through "$@"; tl_fail "the strip's keyed pixels do not show what lies beneath"; }; }
 
 # A window of another program, all green, floating over the strip's place.
 green_window() {
@@ -157,6 +157,47 @@ case $CASE in
         wait_located 1212 96
         wait_through 128 128 128
         tl_pass "a place off the output comes back whole"
+        ;;
+    output-shrinks)
+        ws_msg create_output >/dev/null || tl_fail "sway makes no second output"
+        ws_msg output HEADLESS-2 resolution 1280x800 position 1280 0 bg '#808080' solid_color >/dev/null
+        tl_config KB KB 30000 750 >"$WORK/config.ini"
+        start_velkaro
+        wait_located 2000 50
+        # The second output shrinks to 320 wide (1280..1600): the strip comes
+        # back whole on it, as near as it can stand to where it was.
+        ws_msg output HEADLESS-2 resolution 320x800 >/dev/null
+        wait_located 1532 50
+        wait_through 128 128 128
+        tl_pass "the strip comes back whole when its output shrinks"
+        ;;
+    instance)
+        tl_config KB KB 3000 750 >"$WORK/config.ini"
+        start_velkaro
+        first=$VELKARO_PID
+        wait_located 200 50
+        for display in wayland x11; do
+            if [ "$display" = x11 ]; then start_velkaro -u WAYLAND_DISPLAY; else start_velkaro; fi
+            tl_wait_exit 30 "$VELKARO_PID" || tl_fail "a second start on $display keeps running"
+            wait "$VELKARO_PID" || tl_fail "a second start on $display ended with status $?"
+        done
+        VELKARO_PID=$first
+        velkaro_alive
+        located 200 50 || tl_fail "the first strip is gone"
+        tl_pass "one instance across Wayland and X11 starts"
+        ;;
+    compositor-gone)
+        tl_config KB KB 3000 750 >"$WORK/config.ini"
+        cp "$WORK/config.ini" "$WORK/config.before"
+        start_velkaro
+        wait_located 200 50
+        kill -TERM "$(head -1 "$WS_DIR/pids")"  # sway
+        wait_ended
+        wait "$VELKARO_PID"
+        status=$?
+        [ "$status" = 1 ] || { cat "$WORK/velkaro.log" >&2; tl_fail "the program ended with status $status, not 1"; }
+        cmp -s "$WORK/config.ini" "$WORK/config.before" || tl_fail "config.ini changed"
+        tl_pass "the compositor gone, the program ends with status 1 and config.ini as it was"
         ;;
     *)
         tl_fail "unknown case $CASE"
