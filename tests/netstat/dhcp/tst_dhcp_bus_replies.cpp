@@ -78,10 +78,12 @@ QByteArray deviceProperties()
     return e.b;
 }
 
+// The little-endian number at at; bytes past the end count as 0.
 quint32 u32At(const QByteArray& bytes, qsizetype at)
 {
     quint32 v = 0;
-    std::memcpy(&v, bytes.constData() + at, 4);
+    for (qsizetype i = 0; i < 4 && at + i < bytes.size(); ++i)
+        v |= quint32(quint8(bytes[at + i])) << (8 * i);
     return v;
 }
 

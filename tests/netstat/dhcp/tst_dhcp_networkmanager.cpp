@@ -182,8 +182,8 @@ void DhcpNetworkManagerTest::hungServiceKeepsBudget()
     QCOMPARE(lease->server, QStringLiteral("192.0.2.1"));
     stop(*service);
 
-    // The next adapters of the same load do not wait for it again, even once
-    // it answers; a later load asks it anew.
+    // Loads right after (each lookup here is a load of its own) do not wait
+    // for it again, even once it answers; a later load asks it anew.
     const auto answering = startStandin({"serve", "eth0", "7", "dhcp_server_identifier=198.51.100.1"});
     QCOMPARE(findDhcpLeaseIn(sources(), 7, "eth0")->server, QStringLiteral("192.0.2.1"));
     QTRY_COMPARE_WITH_TIMEOUT(findDhcpLeaseIn(sources(), 7, "eth0")->server, QStringLiteral("198.51.100.1"), 10000);
