@@ -47,7 +47,7 @@ struct AdapterFacts {
     std::uint32_t type;
     const AddressFacts* address;        // first IPv4 address, nullptr when none
     const DefaultRoute* gateway;        // nullptr when none
-    std::optional<DhcpLease> lease;     // the lease in force (see findDhcpLease), if any
+    std::optional<DhcpLease> lease;     // the lease in force (see DhcpLeaseLookup::find), if any
 };
 
 // The record, with Next 0 (the caller links the chain). Texts that are not

@@ -161,14 +161,15 @@ std::uint32_t LinuxIpHelper::GetAdaptersInfo(std::uint8_t* buffer, std::uint32_t
         return ERROR_GEN_FAILURE;
     orderAdapters(*links, *addresses, routes->exits);
     const LeaseClock now = leaseClockNow();
+    DhcpLeaseLookup dhcp;  // one bus connection and one budget for the whole load
     for (std::size_t i = 0; i < links->size(); ++i) {
         const LinkFacts& link = (*links)[i];
         const SysfsFacts sysfs = readSysfsFacts(link.name);
         const AddressFacts* address = firstAddressOf(*addresses, link.index);
         AdapterFacts facts{link, interfaceType(link.hardwareType, link.kind, sysfs.wireless), address,
                            gatewayOf(routes->gateways, link.index),
-                           findDhcpLease(static_cast<int>(link.index), QString::fromUtf8(link.name),
-                                         currentAddressOf(address, now))};
+                           dhcp.find(static_cast<int>(link.index), QString::fromUtf8(link.name),
+                                     currentAddressOf(address, now))};
         IP_ADAPTER_INFO record = makeAdapterRecord(facts, now);
         const bool last = i + 1 == links->size();
         record.Next = last ? 0 : static_cast<std::uint32_t>((i + 1) * sizeof record);

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for NetworkManager's D-Bus objects on a test's private bus: the
-// manager's GetDeviceByIpIface, one Device and one DHCP4Config.
+// manager's GetDeviceByIpIface, and a Device and a DHCP4Config per interface.
 //
-// nm_standin ADDRESS MODE IFNAME IFINDEX [KEY=VALUE...]
-//   MODE serve: answers; nodhcp: the device has no DHCPv4 configuration;
-//   unmanaged: the device is known but not managed, without DHCPv4;
-//   hang: owns the name but never answers. The options become Options.
-// Prints "ready" once the name is owned.
+// nm_standin ADDRESS MODE[@MS] IFNAME[,IFNAME...] IFINDEX[,IFINDEX...] [KEY=VALUE...]
+//   MODE serve: answers; nodhcp: the devices have no DHCPv4 configuration;
+//   unmanaged: the devices are known but not managed, without DHCPv4;
+//   hang: owns the name but never answers. @MS: each answer comes MS
+//   milliseconds after its call. The options become every device's Options.
+// Prints "ready" once the name is owned, then "call SENDER" for each call.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -15,21 +16,23 @@
 #include <QDBusError>
 #include <QDBusVirtualObject>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
 namespace {
 
-const QString kDevicePath = QStringLiteral("/org/freedesktop/NetworkManager/Devices/3");
-const QString kConfigPath = QStringLiteral("/org/freedesktop/NetworkManager/DHCP4Config/5");
+QString devicePath(qsizetype i) { return QStringLiteral("/org/freedesktop/NetworkManager/Devices/%1").arg(3 + i); }
+QString configPath(qsizetype i) { return QStringLiteral("/org/freedesktop/NetworkManager/DHCP4Config/%1").arg(5 + i); }
 
 class NetworkManagerObjects : public QDBusVirtualObject {
     Q_OBJECT
 
 public:
-    NetworkManagerObjects(QString ifname, uint ifindex, bool managed, bool hasDhcp, QVariantMap options)
-        : ifname_(std::move(ifname)), ifindex_(ifindex), managed_(managed), hasDhcp_(hasDhcp),
-          options_(std::move(options))
+    NetworkManagerObjects(QStringList ifnames, QStringList ifindexes, bool managed, bool hasDhcp, int delayMs,
+                          QVariantMap options)
+        : ifnames_(std::move(ifnames)), ifindexes_(std::move(ifindexes)), managed_(managed), hasDhcp_(hasDhcp),
+          delayMs_(delayMs), options_(std::move(options))
     {
     }
 
@@ -37,7 +40,14 @@ public:
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
-        connection.send(answer(message));
+        std::printf("call %s\n", qPrintable(message.service()));
+        std::fflush(stdout);
+        if (delayMs_ <= 0) {
+            connection.send(answer(message));
+            return true;
+        }
+        // Each answer on its own timer: slow, as a busy service is, but not one call after another.
+        QTimer::singleShot(delayMs_, [connection, reply = answer(message)] { connection.send(reply); });
         return true;
     }
 
@@ -46,30 +56,35 @@ private:
     {
         const QVariantList args = m.arguments();
         if (m.path() == u"/org/freedesktop/NetworkManager" && m.member() == u"GetDeviceByIpIface") {
-            if (args.value(0).toString() == ifname_)
-                return m.createReply(QVariant::fromValue(QDBusObjectPath(kDevicePath)));
+            const qsizetype i = ifnames_.indexOf(args.value(0).toString());
+            if (i >= 0)
+                return m.createReply(QVariant::fromValue(QDBusObjectPath(devicePath(i))));
             return m.createErrorReply(QStringLiteral("org.freedesktop.NetworkManager.UnknownDevice"),
                                       QStringLiteral("No device found for the requested iface."));
         }
-        if (m.path() == kDevicePath && m.member() == u"GetAll") {
-            const QVariantMap device{
-                {QStringLiteral("Interface"), ifname_},
-                {QStringLiteral("Ifindex"), ifindex_},
-                {QStringLiteral("Managed"), managed_},
-                {QStringLiteral("State"), managed_ ? 100u : 10u},
-                {QStringLiteral("Dhcp4Config"), QVariant::fromValue(QDBusObjectPath(hasDhcp_ ? kConfigPath : "/"))},
-            };
-            return m.createReply(device);
+        for (qsizetype i = 0; i < ifnames_.size(); ++i) {
+            if (m.path() == devicePath(i) && m.member() == u"GetAll") {
+                const QVariantMap device{
+                    {QStringLiteral("Interface"), ifnames_[i]},
+                    {QStringLiteral("Ifindex"), ifindexes_.value(i).toUInt()},
+                    {QStringLiteral("Managed"), managed_},
+                    {QStringLiteral("State"), managed_ ? 100u : 10u},
+                    {QStringLiteral("Dhcp4Config"),
+                     QVariant::fromValue(QDBusObjectPath(hasDhcp_ ? configPath(i) : QStringLiteral("/")))},
+                };
+                return m.createReply(device);
+            }
+            if (m.path() == configPath(i) && m.member() == u"Get" && args.value(1).toString() == u"Options")
+                return m.createReply(QVariant::fromValue(QDBusVariant(options_)));
         }
-        if (m.path() == kConfigPath && m.member() == u"Get" && args.value(1).toString() == u"Options")
-            return m.createReply(QVariant::fromValue(QDBusVariant(options_)));
         return m.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("not served by the stand-in"));
     }
 
-    QString ifname_;
-    uint ifindex_;
+    QStringList ifnames_;
+    QStringList ifindexes_;
     bool managed_;
     bool hasDhcp_;
+    int delayMs_;
     QVariantMap options_;
 };
 
@@ -81,12 +96,13 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() < 5)
         return 2;
-    const QString mode = args[2];
+    const QString mode = args[2].section(u'@', 0, 0);
+    const int delayMs = args[2].section(u'@', 1).toInt();
     QVariantMap options;
     for (qsizetype i = 5; i < args.size(); ++i)
         options.insert(args[i].section(u'=', 0, 0), args[i].section(u'=', 1));
-    NetworkManagerObjects objects(args[3], args[4].toUInt(), mode != u"unmanaged",
-                                  mode != u"nodhcp" && mode != u"unmanaged", options);
+    NetworkManagerObjects objects(args[3].split(u','), args[4].split(u','), mode != u"unmanaged",
+                                  mode != u"nodhcp" && mode != u"unmanaged", delayMs, options);
     int result = 3;
     {
         QDBusConnection bus = QDBusConnection::connectToBus(args[1], QStringLiteral("standin"));

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // NetworkManager as the first source, against a stand-in service on a private
 // bus that this test starts: a lease read, devices it must not take, a hung
-// service that must not hold up the load, an absent one that must stay absent.
+// service that must not hold up the load, an absent one that must stay absent,
+// a bus that never accepts, and a slow service that many adapters of one load
+// must wait for once, not once each.
 #include "lease_compare.h"
 #include "netstat/linux/dhcp/bus_connection.h"
 #include "netstat/linux/dhcp/dhcp_lease_sources.h"
@@ -11,14 +13,22 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace netstat::linux_impl;
 namespace bus = netstat::linux_impl::bus;
@@ -36,6 +46,8 @@ private slots:
     void managedDeviceIsFinal_data();
     void managedDeviceIsFinal();
     void stoppedBusKeepsBudget();
+    void neverAcceptingBusFailsAtOnce();
+    void loadSharesOneBudget();
 
 private:
     std::unique_ptr<QProcess> startStandin(const QStringList& args);
@@ -170,8 +182,8 @@ void DhcpNetworkManagerTest::hungServiceKeepsBudget()
     QCOMPARE(lease->server, QStringLiteral("192.0.2.1"));
     stop(*service);
 
-    // The next adapters of the same load do not wait for it again, even once
-    // it answers; a later load asks it anew.
+    // Loads right after (each lookup here is a load of its own) do not wait
+    // for it again, even once it answers; a later load asks it anew.
     const auto answering = startStandin({"serve", "eth0", "7", "dhcp_server_identifier=198.51.100.1"});
     QCOMPARE(findDhcpLeaseIn(sources(), 7, "eth0")->server, QStringLiteral("192.0.2.1"));
     QTRY_COMPARE_WITH_TIMEOUT(findDhcpLeaseIn(sources(), 7, "eth0")->server, QStringLiteral("198.51.100.1"), 10000);
@@ -259,6 +271,93 @@ void DhcpNetworkManagerTest::stoppedBusKeepsBudget()
     QVERIFY2(lookupMs < 5000, qPrintable(QString::number(lookupMs)));
     QVERIFY(lease.has_value());
     QCOMPARE(lease->server, QStringLiteral("192.0.2.1"));
+}
+
+// A bus socket whose backlog is full (a daemon that never accepts): the
+// connection fails at once rather than waiting, and the files answer.
+void DhcpNetworkManagerTest::neverAcceptingBusFailsAtOnce()
+{
+    const QByteArray path = QFile::encodeName(dir_.filePath("full-bus"));
+    sockaddr_un socketAddress{};
+    socketAddress.sun_family = AF_UNIX;
+    QVERIFY(static_cast<std::size_t>(path.size()) < sizeof socketAddress.sun_path);
+    std::memcpy(socketAddress.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    const auto* any = reinterpret_cast<const sockaddr*>(&socketAddress);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(listener >= 0);
+    QCOMPARE(::bind(listener, any, sizeof socketAddress), 0);
+    QCOMPARE(::listen(listener, 0), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 64; ++i) {
+        const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (::connect(client, any, sizeof socketAddress) != 0) {
+            const bool full = errno == EAGAIN;
+            ::close(client);
+            QVERIFY2(full, std::strerror(errno));
+            break;
+        }
+        queued.push_back(client);
+    }
+    writeFile(dir_.filePath("var/lib/dhcp/dhclient.leases"),
+              "lease {\n  interface \"eth0\";\n  option dhcp-server-identifier 192.0.2.1;\n}\n");
+    const QString address = QStringLiteral("unix:path=") + QString::fromUtf8(path);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool timedOut = true;
+    const auto connection = bus::BusConnection::open(address, QDeadlineTimer(250), timedOut);
+    const auto lease = findDhcpLeaseIn(LeaseSources{dir_.path(), address}, 7, "eth0");
+    const qint64 ms = elapsed.elapsed();
+
+    for (const int client : queued)
+        ::close(client);
+    ::close(listener);
+    QVERIFY(QFile::remove(dir_.filePath("var/lib/dhcp/dhclient.leases")));
+    QVERIFY(!connection.has_value());
+    QVERIFY2(!timedOut, "a full backlog is a failure at once, not a wait for the deadline");
+    QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+    QVERIFY(lease.has_value());
+    QCOMPARE(lease->server, QStringLiteral("192.0.2.1"));
+}
+
+// 40 adapters of one load against a service that answers every call 80 ms
+// late: one connection asks, the load's one budget leaves room for one
+// adapter's three calls at most, and every other adapter takes the files'
+// answer. Last of the tests: its timeout leaves the bus alone for a while.
+void DhcpNetworkManagerTest::loadSharesOneBudget()
+{
+    constexpr int kAdapters = 40;
+    QStringList names;
+    QStringList indexes;
+    QByteArray leases;
+    for (int i = 0; i < kAdapters; ++i) {
+        names << QStringLiteral("nm%1").arg(i);
+        indexes << QString::number(100 + i);
+        leases += "lease {\n  interface \"" + names.last().toLatin1() + "\";\n"
+                  "  option dhcp-server-identifier 192.0.2.1;\n}\n";
+    }
+    writeFile(dir_.filePath("var/lib/dhcp/dhclient.leases"), leases);
+    const auto service = startStandin({"serve@80", names.join(u','), indexes.join(u','),
+                                       "dhcp_server_identifier=198.51.100.1", "dhcp_lease_time=600"});
+
+    int fromService = 0;
+    {
+        DhcpLeaseLookup load(sources());
+        for (int i = 0; i < kAdapters; ++i) {
+            const auto lease = load.find(100 + i, names[i], std::nullopt);
+            QVERIFY2(lease.has_value(), qPrintable(names[i]));
+            QVERIFY2(lease->server == u"198.51.100.1" || lease->server == u"192.0.2.1", qPrintable(lease->server));
+            fromService += lease->server == u"198.51.100.1" ? 1 : 0;
+        }
+    }
+    stop(*service);
+    QVERIFY(QFile::remove(dir_.filePath("var/lib/dhcp/dhclient.leases")));
+    QSet<QByteArray> senders;
+    for (const QByteArray& line : service->readAllStandardOutput().split('\n'))
+        if (line.startsWith("call "))
+            senders.insert(line.mid(5));
+    QCOMPARE(senders.size(), 1);
+    QVERIFY2(fromService <= 1, qPrintable(QString::number(fromService)));
 }
 
 QTEST_GUILESS_MAIN(DhcpNetworkManagerTest)

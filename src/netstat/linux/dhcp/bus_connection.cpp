@@ -1,71 +1,65 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bus_connection.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <systemd/sd-bus.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <ctime>
 
 namespace netstat::linux_impl::bus {
 
 namespace {
 
-// An authentication line longer than this is not one the protocol sends.
-constexpr qsizetype kMaxAuthLine = 512;
+// The longest single wait; the loop then looks at the deadline again.
+constexpr int kMaxWaitMs = 60'000;
 
-const QString kBusService = QStringLiteral("org.freedesktop.DBus");
+struct Pending {
+    MessagePtr reply;
+    bool done = false;
+};
 
-// The value of a D-Bus address entry, with its %XX escapes undone.
-QByteArray unescaped(QByteArrayView value) { return QByteArray::fromPercentEncoding(value.toByteArray()); }
-
-// The socket address of the first entry of address that we can connect to.
-std::optional<sockaddr_un> socketAddressOf(const QString& address, socklen_t& length)
+int onReply(sd_bus_message* reply, void* userdata, sd_bus_error*)
 {
-    for (const QString& entry : address.split(u';', Qt::SkipEmptyParts)) {
-        if (!entry.startsWith(u"unix:"))
-            continue;
-        for (const QString& pair : entry.mid(5).split(u',', Qt::SkipEmptyParts)) {
-            const bool abstract = pair.startsWith(u"abstract=");
-            if (!abstract && !pair.startsWith(u"path="))
-                continue;
-            const QByteArray name = unescaped(pair.section(u'=', 1).toUtf8());
-            sockaddr_un socketAddress{};
-            socketAddress.sun_family = AF_UNIX;
-            const std::size_t offset = abstract ? 1 : 0;
-            if (name.isEmpty() || name.contains('\0') ||
-                static_cast<std::size_t>(name.size()) + offset >= sizeof socketAddress.sun_path)
-                break;
-            std::memcpy(socketAddress.sun_path + offset, name.constData(), static_cast<std::size_t>(name.size()));
-            length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + name.size() + (abstract ? 0 : 1));
-            return socketAddress;
-        }
-    }
-    return std::nullopt;
+    auto* pending = static_cast<Pending*>(userdata);
+    pending->reply.reset(sd_bus_message_ref(reply));
+    pending->done = true;
+    return 0;
 }
 
-// Waits until fd is ready for events or deadline passes; false on timeout or error.
-bool waitFor(int fd, short events, QDeadlineTimer deadline, bool& timedOut)
+// Only the address entries of Unix sockets: sd-bus would also run a program
+// (unixexec:) or open a network connection, neither of which is ours to do.
+QByteArray unixEntries(const QString& address)
 {
-    for (;;) {
-        const qint64 left = deadline.remainingTime();
-        if (left == 0) {
-            timedOut = true;
-            return false;
-        }
-        pollfd entry{fd, events, 0};
-        const int ready = ::poll(&entry, 1, left < 0 ? -1 : static_cast<int>(qMin<qint64>(left, 60'000)));
-        if (ready > 0)
-            return (entry.revents & events) != 0 || (entry.revents & POLLHUP) != 0;
-        if (ready < 0 && errno != EINTR)
-            return false;
-    }
+    QStringList kept;
+    for (const QString& entry : address.split(u';', Qt::SkipEmptyParts))
+        if (entry.startsWith(u"unix:"))
+            kept << entry;
+    return kept.join(u';').toUtf8();
+}
+
+// How long sd-bus may sleep before its own next timer (a call's timeout).
+int busWaitMs(sd_bus* bus)
+{
+    std::uint64_t until = 0;
+    if (sd_bus_get_timeout(bus, &until) < 0 || until == UINT64_MAX)
+        return kMaxWaitMs;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::uint64_t nowUs = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000 +
+                                static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+    if (until <= nowUs)
+        return 0;
+    return static_cast<int>(std::min<std::uint64_t>((until - nowUs + 999) / 1000, kMaxWaitMs));
 }
 
 }  // namespace
+
+void MessageUnref::operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
 
 QString systemBusAddress()
 {
@@ -75,132 +69,92 @@ QString systemBusAddress()
     return QStringLiteral("unix:path=/run/dbus/system_bus_socket");
 }
 
-BusConnection::BusConnection(BusConnection&& other) noexcept
-    : fd_(other.fd_), lastSerial_(other.lastSerial_), inbox_(std::move(other.inbox_))
-{
-    other.fd_ = -1;
-}
+BusConnection::BusConnection(BusConnection&& other) noexcept : bus_(other.bus_) { other.bus_ = nullptr; }
 
 BusConnection::~BusConnection()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    // Closed without a flush: a flush would wait for a daemon that may never read.
+    if (bus_)
+        sd_bus_close_unref(bus_);
 }
 
-BusConnection::Io BusConnection::sendAll(QByteArrayView bytes, QDeadlineTimer deadline)
-{
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd_, bytes.data() + sent, static_cast<std::size_t>(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            bool timedOut = false;
-            if (waitFor(fd_, POLLOUT, deadline, timedOut))
-                continue;
-            return timedOut ? Io::TimedOut : Io::Failed;
-        }
-        return Io::Failed;
-    }
-    return Io::Done;
-}
-
-BusConnection::Io BusConnection::receiveMore(QDeadlineTimer deadline)
-{
-    bool timedOut = false;
-    if (!waitFor(fd_, POLLIN, deadline, timedOut))
-        return timedOut ? Io::TimedOut : Io::Failed;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return Io::Done;
-        if (n <= 0)
-            return Io::Failed;
-        inbox_.append(buffer, n);
-        return static_cast<std::size_t>(inbox_.size()) > kMaxMessageSize + sizeof buffer ? Io::Failed : Io::Done;
-    }
-}
-
-BusConnection::Io BusConnection::readAuthLine(QByteArray& line, QDeadlineTimer deadline)
+template <typename Done>
+BusConnection::Wait BusConnection::runUntil(Done done, QDeadlineTimer deadline)
 {
     for (;;) {
-        const qsizetype end = inbox_.indexOf("\r\n");
-        if (end >= 0) {
-            line = inbox_.left(end);
-            inbox_.remove(0, end + 2);
-            return Io::Done;
-        }
-        if (inbox_.size() > kMaxAuthLine)
-            return Io::Failed;
-        if (const Io io = receiveMore(deadline); io != Io::Done)
-            return io;
+        const int processed = sd_bus_process(bus_, nullptr);
+        if (processed < 0)
+            return Wait::Failed;
+        if (done())
+            return Wait::Done;
+        if (processed > 0)
+            continue;  // more may be queued: process until it says there is nothing
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            return Wait::TimedOut;
+        const int fd = sd_bus_get_fd(bus_);
+        const int events = sd_bus_get_events(bus_);
+        if (fd < 0 || events < 0)
+            return Wait::Failed;
+        const int budgetMs = left < 0 ? kMaxWaitMs : static_cast<int>(std::min<qint64>(left, kMaxWaitMs));
+        pollfd entry{fd, static_cast<short>(events), 0};
+        if (::poll(&entry, 1, std::min(budgetMs, busWaitMs(bus_))) < 0 && errno != EINTR)
+            return Wait::Failed;
     }
 }
 
 std::optional<BusConnection> BusConnection::open(const QString& address, QDeadlineTimer deadline, bool& timedOut)
 {
     timedOut = false;
-    socklen_t length = 0;
-    const auto socketAddress = socketAddressOf(address, length);
-    if (!socketAddress)
+    const QByteArray entries = unixEntries(address);
+    sd_bus* raw = nullptr;
+    if (entries.isEmpty() || sd_bus_new(&raw) < 0)
         return std::nullopt;
-    BusConnection bus(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (bus.fd_ < 0)
+    BusConnection bus(raw);
+    // No file descriptors are passed to us: a reply to our questions needs none.
+    if (sd_bus_set_address(raw, entries.constData()) < 0 || sd_bus_set_bus_client(raw, 1) < 0 ||
+        sd_bus_negotiate_fds(raw, 0) < 0 || sd_bus_start(raw) < 0)
         return std::nullopt;
-    // A Unix socket connects at once or not at all (EAGAIN: its backlog is full).
-    if (::connect(bus.fd_, reinterpret_cast<const sockaddr*>(&*socketAddress), length) != 0 &&
-        (errno != EINPROGRESS || !waitFor(bus.fd_, POLLOUT, deadline, timedOut)))
-        return std::nullopt;
-
-    const QByteArray uid = QByteArray::number(::getuid()).toHex();
-    QByteArray line;
-    auto failed = [&timedOut](Io io) {
-        timedOut = io == Io::TimedOut;
-        return io != Io::Done;
-    };
-    if (failed(bus.sendAll(QByteArray(1, '\0') + "AUTH EXTERNAL " + uid + "\r\n", deadline)) ||
-        failed(bus.readAuthLine(line, deadline)) || !line.startsWith("OK "))
-        return std::nullopt;
-    if (failed(bus.sendAll("BEGIN\r\n", deadline)))
-        return std::nullopt;
-    const CallResult hello = bus.call({kBusService, QStringLiteral("/org/freedesktop/DBus"), kBusService,
-                                       QStringLiteral("Hello"), {}}, deadline);
-    timedOut = hello.status == CallStatus::TimedOut;
-    if (hello.status != CallStatus::Reply)
+    const Wait wait = bus.runUntil([raw] { return sd_bus_is_ready(raw) > 0; }, deadline);
+    timedOut = wait == Wait::TimedOut;
+    if (wait != Wait::Done)
         return std::nullopt;
     return bus;
 }
 
-CallResult BusConnection::call(MethodCall call, QDeadlineTimer deadline)
+CallResult BusConnection::call(const MethodCall& call, QDeadlineTimer deadline)
 {
-    call.serial = ++lastSerial_;
-    const auto status = [](Io io) { return io == Io::TimedOut ? CallStatus::TimedOut : CallStatus::Failed; };
-    if (const Io io = sendAll(encodeMethodCall(call), deadline); io != Io::Done)
-        return {status(io), {}};
-    for (;;) {
-        const auto length = messageLength(inbox_);
-        if (!length)
-            return {CallStatus::Failed, {}};
-        if (*length == 0 || static_cast<std::size_t>(inbox_.size()) < *length) {
-            if (const Io io = receiveMore(deadline); io != Io::Done)
-                return {status(io), {}};
-            continue;
-        }
-        auto message = decodeMessage(QByteArrayView(inbox_).first(static_cast<qsizetype>(*length)));
-        inbox_.remove(0, static_cast<qsizetype>(*length));
-        if (!message)
-            return {CallStatus::Failed, {}};
-        const bool answer = message->type == MessageType::MethodReturn || message->type == MessageType::Error;
-        if (answer && message->replySerial == call.serial)
-            return {message->type == MessageType::Error ? CallStatus::Error : CallStatus::Reply, *message};
-    }
+    sd_bus_message* raw = nullptr;
+    // A question sd-bus refuses to write (a path or name that is none) is ours alone.
+    if (sd_bus_message_new_method_call(bus_, &raw, call.destination.toUtf8().constData(),
+                                       call.path.toUtf8().constData(), call.interface.toUtf8().constData(),
+                                       call.member.toUtf8().constData()) < 0)
+        return {CallStatus::Error, {}};
+    const MessagePtr request(raw);
+    for (const QString& argument : call.arguments)
+        if (sd_bus_message_append_basic(raw, 's', argument.toUtf8().constData()) < 0)
+            return {CallStatus::Error, {}};
+    if (sd_bus_message_set_auto_start(raw, 0) < 0)
+        return {CallStatus::Failed, {}};
+    const qint64 left = deadline.remainingTime();
+    if (left == 0)
+        return {CallStatus::TimedOut, {}};
+    Pending pending;
+    sd_bus_slot* slot = nullptr;
+    const std::uint64_t timeoutUs = left < 0 ? 0 : static_cast<std::uint64_t>(left) * 1000;
+    if (sd_bus_call_async(bus_, &slot, raw, onReply, &pending, timeoutUs) < 0)
+        return {CallStatus::Failed, {}};
+    const Wait wait = runUntil([&pending] { return pending.done; }, deadline);
+    sd_bus_slot_unref(slot);  // a reply that comes later finds no one waiting
+    if (wait != Wait::Done)
+        return {wait == Wait::TimedOut ? CallStatus::TimedOut : CallStatus::Failed, {}};
+    const sd_bus_error* error = sd_bus_message_get_error(pending.reply.get());
+    if (!error)
+        return {CallStatus::Reply, std::move(pending.reply)};
+    // sd-bus answers NoReply itself when a call timed out or the connection ended.
+    if (sd_bus_error_has_name(error, SD_BUS_ERROR_NO_REPLY))
+        return {sd_bus_is_open(bus_) > 0 ? CallStatus::TimedOut : CallStatus::Failed, {}};
+    return {CallStatus::Error, {}};
 }
 
 }  // namespace netstat::linux_impl::bus

@@ -10,7 +10,6 @@
 #include "networkmanager_lease.h"
 #include "bus_connection.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 
@@ -102,8 +101,18 @@ std::optional<DhcpLease> leaseFromDhcpcd(const QString& root, const QString& ifn
                             static_cast<std::size_t>(file->bytes.size()), file->modified);
 }
 
-std::optional<DhcpLease> findDhcpLeaseIn(const LeaseSources& sources, int ifindex, const QString& ifname,
-                                         const std::optional<CurrentAddress>& current)
+DhcpLeaseLookup::DhcpLeaseLookup() : DhcpLeaseLookup(systemLeaseSources()) {}
+
+DhcpLeaseLookup::DhcpLeaseLookup(const LeaseSources& sources)
+    : sources_(std::make_unique<LeaseSources>(sources)),
+      networkManager_(std::make_unique<NetworkManagerLookup>(sources.busAddress, sources.busBudget))
+{
+}
+
+DhcpLeaseLookup::~DhcpLeaseLookup() = default;
+
+std::optional<DhcpLease> DhcpLeaseLookup::find(int ifindex, const QString& ifname,
+                                               const std::optional<CurrentAddress>& current)
 {
     if (ifindex <= 0 || !isSafeIfName(ifname))
         return std::nullopt;
@@ -116,25 +125,24 @@ std::optional<DhcpLease> findDhcpLeaseIn(const LeaseSources& sources, int ifinde
     };
     // The adapter list must load even if a source fails in a way we did not foresee.
     try {
-        const QDeadlineTimer deadline(sources.busBudget);
-        const NmAnswer nm = leaseFromNetworkManager(sources.busAddress, ifindex, ifname, deadline);
+        const NmAnswer nm = networkManager_->ask(ifindex, ifname);
         if (nm.managed)
             return accepted(nm.lease);
-        if (auto lease = accepted(leaseFromNetworkd(sources.root, ifindex)))
+        const QString& root = sources_->root;
+        if (auto lease = accepted(leaseFromNetworkd(root, ifindex)))
             return lease;
-        if (auto lease = dhclientLease(sources.root, ifname, counts))
+        if (auto lease = dhclientLease(root, ifname, counts))
             return lease;
-        return accepted(leaseFromDhcpcd(sources.root, ifname));
+        return accepted(leaseFromDhcpcd(root, ifname));
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
-std::optional<DhcpLease> findDhcpLease(int ifindex, const QString& ifname, const CurrentAddress& current)
+std::optional<DhcpLease> findDhcpLeaseIn(const LeaseSources& sources, int ifindex, const QString& ifname,
+                                         const std::optional<CurrentAddress>& current)
 {
-    if (!leaseCanFit(current))
-        return std::nullopt;
-    return findDhcpLeaseIn(systemLeaseSources(), ifindex, ifname, current);
+    return DhcpLeaseLookup(sources).find(ifindex, ifname, current);
 }
 
 }  // namespace netstat::linux_impl

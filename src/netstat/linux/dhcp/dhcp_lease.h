@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace netstat::linux_impl {
@@ -31,15 +32,38 @@ struct CurrentAddress {
 // counts, since nothing shows it ended.
 bool leaseInForce(const DhcpLease& lease, const CurrentAddress& current);
 
-// Asks the DHCP sources in order (NetworkManager over D-Bus, systemd-networkd,
-// ISC dhclient, dhcpcd) and returns the first lease in force for current (see
-// leaseInForce). When NetworkManager manages the device its answer is final:
-// a device it runs without DHCPv4 has no lease, whatever files lie about.
-// Runs only when the adapter list loads; bounded in time (D-Bus 250 ms in all,
-// the connection to the bus included) and in the bytes it reads (64 KiB a
-// file). Asks nothing when current has no address. Never throws; a source it
-// cannot read is skipped. dhcp_lease_sources.h has the same lookup with its
-// sources given.
-std::optional<DhcpLease> findDhcpLease(int ifindex, const QString& ifname, const CurrentAddress& current);
+struct LeaseSources;
+class NetworkManagerLookup;
+
+// The DHCP lookup of one load of the adapter list (start-up, a refresh, an
+// adapter change): every adapter of the load is asked through the one object,
+// so the load shares one bus connection and one D-Bus budget (250 ms in all,
+// the connection to the bus included). An adapter the bus has not answered
+// for by then takes the lease files' answer. Make one per load; it is not for
+// several threads at once.
+class DhcpLeaseLookup {
+public:
+    DhcpLeaseLookup();  // the system's own sources (systemLeaseSources)
+    explicit DhcpLeaseLookup(const LeaseSources& sources);
+    ~DhcpLeaseLookup();
+    DhcpLeaseLookup(const DhcpLeaseLookup&) = delete;
+    DhcpLeaseLookup& operator=(const DhcpLeaseLookup&) = delete;
+
+    // Asks the DHCP sources in order (NetworkManager over D-Bus,
+    // systemd-networkd, ISC dhclient, dhcpcd) and returns the first lease in
+    // force for current (see leaseInForce); without current, the first lease
+    // any source names for the interface, unchecked. When NetworkManager
+    // manages the device its answer is final: a device it runs without DHCPv4
+    // has no lease, whatever files lie about. Bounded in the bytes it reads
+    // (64 KiB a file). Returns nullopt, asking nothing, when current has no
+    // address, ifname is not a safe interface name (see isSafeIfName) or
+    // ifindex is not positive. Never throws; a source it cannot read is skipped.
+    std::optional<DhcpLease> find(int ifindex, const QString& ifname,
+                                  const std::optional<CurrentAddress>& current);
+
+private:
+    std::unique_ptr<LeaseSources> sources_;
+    std::unique_ptr<NetworkManagerLookup> networkManager_;
+};
 
 }  // namespace netstat::linux_impl

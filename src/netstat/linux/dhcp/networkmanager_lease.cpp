@@ -2,6 +2,7 @@
 #include "networkmanager_lease.h"
 
 #include "bus_connection.h"
+#include "bus_reply.h"
 #include "lease_fields.h"
 #include "lease_record.h"
 
@@ -19,8 +20,8 @@ const QString kDeviceInterface = QStringLiteral("org.freedesktop.NetworkManager.
 const QString kDhcp4Interface = QStringLiteral("org.freedesktop.NetworkManager.DHCP4Config");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
-// A bus or service that ran out of time is left alone for a while, so that one
-// load of many adapters waits for it once rather than once per adapter.
+// A bus or service that ran out of time is left alone for a while, so that
+// loads in quick succession (a refresh pressed again) do not each wait for it.
 constexpr qint64 kQuietAfterStallMs = 2000;
 
 std::mutex stallMutex;
@@ -37,20 +38,6 @@ bool recentlyStalled(const QString& address)
     const std::lock_guard lock(stallMutex);
     const auto found = stalledUntil.constFind(address);
     return found != stalledUntil.constEnd() && !found->hasExpired();
-}
-
-// One call to the service within the deadline: the first value of its reply,
-// or nullopt on an error, a timeout or a garbled reply.
-std::optional<QVariant> ask(bus::BusConnection& connection, const QString& address, const QString& path,
-                            const QString& interface, const QString& member, const QStringList& arguments,
-                            QDeadlineTimer deadline)
-{
-    const bus::CallResult result = connection.call({kService, path, interface, member, arguments}, deadline);
-    if (result.status == bus::CallStatus::TimedOut)
-        noteStall(address);
-    if (result.status != bus::CallStatus::Reply)
-        return std::nullopt;
-    return bus::firstValue(result.message);
 }
 
 QByteArray optionText(const QVariantMap& options, const char* key)
@@ -79,41 +66,89 @@ std::optional<DhcpLease> leaseFromNmOptions(const QVariantMap& options)
     return ifServerKnown(lease);
 }
 
-NmAnswer leaseFromNetworkManager(const QString& busAddress, int ifindex, const QString& ifname,
-                                 QDeadlineTimer deadline)
+NmDevice nmDeviceFrom(const QVariantMap& properties, int ifindex)
 {
-    if (busAddress.isEmpty() || recentlyStalled(busAddress))
-        return {};
-    bool timedOut = false;
-    auto connection = bus::BusConnection::open(busAddress, deadline, timedOut);
-    if (!connection) {
-        if (timedOut)
-            noteStall(busAddress);
-        return {};
-    }
-    const auto device =
-        ask(*connection, busAddress, kManagerPath, kService, QStringLiteral("GetDeviceByIpIface"), {ifname}, deadline);
-    if (!device || !isObjectPath(*device))
-        return {};
-    const auto properties = ask(*connection, busAddress, device->toString(), kProperties, QStringLiteral("GetAll"),
-                                {kDeviceInterface}, deadline);
-    const QVariantMap props = properties ? properties->toMap() : QVariantMap();
     // The service may manage another network namespace whose device has our name.
-    const QVariant index = props.value(QStringLiteral("Ifindex"));
-    if (!properties || (index.isValid() && index.toLongLong() != ifindex))
+    const QVariant index = properties.value(QStringLiteral("Ifindex"));
+    if (index.isValid() && index.toLongLong() != ifindex)
         return {};
     // Only a device the service says it manages is its alone to answer for.
-    const QVariant managed = props.value(QStringLiteral("Managed"));
+    const QVariant managed = properties.value(QStringLiteral("Managed"));
     if (managed.metaType() != QMetaType::fromType<bool>() || !managed.toBool())
         return {};
-    const QVariant config = props.value(QStringLiteral("Dhcp4Config"));
+    const QVariant config = properties.value(QStringLiteral("Dhcp4Config"));
     if (!isObjectPath(config))
         return {};
     if (config.toString() == u"/")
+        return {NmDevice::Verdict::NoDhcp, {}};
+    return {NmDevice::Verdict::Dhcp, config.toString()};
+}
+
+NetworkManagerLookup::NetworkManagerLookup(QString busAddress, std::chrono::milliseconds budget)
+    : address_(std::move(busAddress)), budget_(budget)
+{
+}
+
+NetworkManagerLookup::~NetworkManagerLookup() = default;
+
+bool NetworkManagerLookup::connect()
+{
+    if (started_)
+        return !gaveUp_;
+    started_ = true;
+    deadline_ = QDeadlineTimer(budget_);
+    gaveUp_ = true;
+    if (address_.isEmpty() || recentlyStalled(address_))
+        return false;
+    bool timedOut = false;
+    auto connection = bus::BusConnection::open(address_, deadline_, timedOut);
+    if (!connection) {
+        if (timedOut)
+            noteStall(address_);
+        return false;
+    }
+    connection_ = std::make_unique<bus::BusConnection>(std::move(*connection));
+    gaveUp_ = false;
+    return true;
+}
+
+// One call to the service within the load's budget: the first value of its
+// reply, or nullopt on an error, a timeout or a reply we cannot read.
+std::optional<QVariant> NetworkManagerLookup::call(const QString& path, const QString& interface,
+                                                   const QString& member, const QStringList& arguments)
+{
+    if (gaveUp_)
+        return std::nullopt;
+    const bus::CallResult result = connection_->call({kService, path, interface, member, arguments}, deadline_);
+    if (result.status == bus::CallStatus::TimedOut)
+        noteStall(address_);
+    if (result.status == bus::CallStatus::TimedOut || result.status == bus::CallStatus::Failed) {
+        gaveUp_ = true;
+        connection_.reset();
+    }
+    if (result.status != bus::CallStatus::Reply)
+        return std::nullopt;
+    return bus::firstValue(result.message.get());
+}
+
+NmAnswer NetworkManagerLookup::ask(int ifindex, const QString& ifname)
+{
+    if (!connect())
+        return {};
+    const auto device = call(kManagerPath, kService, QStringLiteral("GetDeviceByIpIface"), {ifname});
+    if (!device || !isObjectPath(*device))
+        return {};
+    const auto properties = call(device->toString(), kProperties, QStringLiteral("GetAll"), {kDeviceInterface});
+    if (!properties)
+        return {};
+    const NmDevice verdict = nmDeviceFrom(properties->toMap(), ifindex);
+    if (verdict.verdict == NmDevice::Verdict::Ignored)
+        return {};
+    if (verdict.verdict == NmDevice::Verdict::NoDhcp)
         return {true, std::nullopt};
     // Options that do not come in time say nothing; the files may still know.
-    const auto options = ask(*connection, busAddress, config.toString(), kProperties, QStringLiteral("Get"),
-                             {kDhcp4Interface, QStringLiteral("Options")}, deadline);
+    const auto options = call(verdict.dhcp4Config, kProperties, QStringLiteral("Get"),
+                              {kDhcp4Interface, QStringLiteral("Options")});
     if (!options)
         return {};
     return {true, leaseFromNmOptions(options->toMap())};
