@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Velkaro: the network-traffic meter strip.
 #include "app_state.h"
+#include "command_line.h"
 #include "fiftable.h"
 #include "instance_lock.h"
 #include "platform_setup.h"
@@ -21,6 +22,8 @@
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> status = ui::handleCommandLine(argc, argv))
+        return *status;
     // The program runs for weeks on a few kilobytes a tick: one heap for all
     // threads rather than an arena each, and large blocks (a window-sized
     // picture at start-up) given back when freed instead of left in the heap.
