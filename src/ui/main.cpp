@@ -5,6 +5,7 @@
 #include "fiftable.h"
 #include "instance_lock.h"
 #include "platform_setup.h"
+#include "session_restart.h"
 #include "velkaro_version.h"
 #include "wm/x11/instance_selection.h"
 #include "wm/x11/x_display.h"
@@ -24,6 +25,7 @@ int main(int argc, char* argv[])
 {
     if (const std::optional<int> status = ui::handleCommandLine(argc, argv))
         return *status;
+    ui::restartInCurrentFolder();
     // The program runs for weeks on a few kilobytes a tick: one heap for all
     // threads rather than an arena each, and large blocks (a window-sized
     // picture at start-up) given back when freed instead of left in the heap.
