@@ -34,7 +34,7 @@ top_left() { xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolu
 widgets() {
     xwininfo -tree -id "$1" | awk '/^        0x/ { split($(NF-1), g, /[x+]/); print $1, g[3], g[4], g[1], g[2] }'
 }
-# press_at WINDOW X Y / click_at WINDOW X Y, in the window's coordinates
+# click_at WINDOW X Y: a left click, X and Y in the window's coordinates
 click_at() {
     local x y
     read -r x y < <(top_left "$1")
@@ -98,7 +98,6 @@ restored=$(strip_pid "$strip")
     tl_fail "the restored meter runs in $(readlink "/proc/$restored/cwd"), not in $user"
 read -r x y < <(top_left "$strip")
 [ "$x $y" = "600 50" ] || tl_fail "the restored strip is at $x, $y, not where config.ini puts it (600, 50)"
-E2E_VELKARO_PID=$restored
 e2e_menu_exit gone "$restored"
 tl_config MB MB 9000 750 | cmp -s - "$user/config.ini" || tl_fail "the exit did not save the user's config.ini: $(cat -A "$user/config.ini")"
 # (xsm keeps its own files in the home folder.)
