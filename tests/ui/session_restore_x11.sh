@@ -24,7 +24,9 @@ echo "sh $XS_DIR/start-meter $user $velkaro" >"$HOME/.xsmstartup"
 
 # start_xsm ARGS...: xsm in the manager's folder; sets xsm (its pid) and its log.
 start_xsm() {
-    (cd "$manager" && exec stdbuf -oL xsm -verbose "$@") >"$XS_DIR/xsm.log" 2>&1 &
+    # (Its log comes when it ends: stdbuf's preload would reach the meter,
+    # which a sanitizer build refuses.)
+    (cd "$manager" && exec xsm -verbose "$@") >"$XS_DIR/xsm.log" 2>&1 &
     xsm=$!
     _xs_remember "$xsm"
 }
@@ -50,15 +52,20 @@ shown_menu() {
     return 1
 }
 strip_pid() { xprop -id "$1" _NET_WM_PID | sed -n 's/.* = //p'; }
-registered() { grep -q 'received SAVE YOURSELF DONE' "$XS_DIR/xsm.log"; }
+# Qt names the session's client id on its client leader once the manager took it in.
+registered() {
+    local leader
+    leader=$(xprop -id "$1" WM_CLIENT_LEADER | sed -n 's/.*window id # //p')
+    [ -n "$leader" ] && xprop -id "$leader" SM_CLIENT_ID | grep -q ' = "'
+}
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # The user's session: xsm starts the meter in the user's folder.
 start_xsm
 main=$(xs_wait_window 15 --class '^xsm$') || tl_fail "xsm does not start: $(cat "$XS_DIR/xsm.log")"
-strip=$(xs_wait_window 30 --classname velkaro) || tl_fail "xsm does not start the meter: $(cat "$XS_DIR/xsm.log")"
+strip=$(xs_wait_window 30 --classname velkaro) || tl_fail "xsm does not start the meter"
 first=$(strip_pid "$strip")
-tl_wait_for 30 registered || tl_fail "the meter does not join the session: $(cat "$XS_DIR/xsm.log")"
+tl_wait_for 30 registered "$strip" || tl_fail "the meter does not join the session"
 
 # Shutdown, "With Checkpoint": the main window's button at the bottom right
 # holds a menu; its dialog asks for the session's name.
@@ -81,7 +88,7 @@ read -r _ sx sy sw sh < <(widgets "$dialog" | sort -k3,3n -k2,2n | awk '{ print 
 click_at "$dialog" $((fx + fw / 2)) $((fy + fh / 2))
 xdotool type --delay 20 restored
 click_at "$dialog" $((sx + sw / 2)) $((sy + sh / 2))
-tl_wait_exit 30 "$first" || tl_fail "the meter does not end at the shutdown: $(tail -20 "$XS_DIR/xsm.log")"
+tl_wait_exit 30 "$first" || tl_fail "the meter does not end at the shutdown"
 tl_wait_exit 30 "$xsm" || tl_fail "xsm does not end: $(tail -20 "$XS_DIR/xsm.log")"
 saved=$HOME/.XSM-restored
 [ -f "$saved" ] || tl_fail "no saved session: $(ls -A "$HOME"); $(tail -20 "$XS_DIR/xsm.log")"
@@ -92,7 +99,7 @@ awk '/^RestartCommand$/ { on = 1; next } on && /^[^\t]/ && !/^LISTofARRAY8$/ { o
 
 # The restore, from the manager's folder.
 start_xsm -session restored
-strip=$(xs_wait_window 30 --classname velkaro) || tl_fail "xsm does not restore the meter: $(cat "$XS_DIR/xsm.log")"
+strip=$(xs_wait_window 30 --classname velkaro) || tl_fail "xsm does not restore the meter"
 restored=$(strip_pid "$strip")
 [ "$(readlink "/proc/$restored/cwd")" = "$user" ] ||
     tl_fail "the restored meter runs in $(readlink "/proc/$restored/cwd"), not in $user"

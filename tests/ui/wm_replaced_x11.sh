@@ -26,7 +26,14 @@ manager_name() {
     check=$(xprop -root _NET_SUPPORTING_WM_CHECK | sed -n 's/.*window id # //p')
     [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | sed -n 's/.* = "\(.*\)"$/\1/p'
 }
-wm_pid() { pgrep -u "$(id -u)" -x "$1" | head -n1; }
+# The pid of this session's window manager NAME (other tests run theirs).
+wm_pid() {
+    local pid
+    for pid in $(_xs_pids); do
+        [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$1" ] && kill -0 "$pid" 2>/dev/null && { echo "$pid"; return 0; }
+    done
+    return 1
+}
 replaced() { { [ "$1" = 0 ] || ! kill -0 "$1" 2>/dev/null; } && manager_name | grep -qi "$2"; }
 
 # replace_wm NAME: NAME takes the screen from the running manager.
