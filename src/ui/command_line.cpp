@@ -110,7 +110,7 @@ QString usageText()
         u"                     起動時に読み、設定画面の適用と終了のときに書きます\n"
         u"  ${XDG_CONFIG_HOME:-~/.config}/velkaro/config.ini\n"
         u"                     メニューや自動起動から velkaro-launch を通して起動したときの設定\n"
-        u"  ${XDG_RUNTIME_DIR}/velkaro.lock\n"
+        u"  ${XDG_RUNTIME_DIR:-/run/user/UID}/velkaro.lock\n"
         u"                     1 人のユーザーが動かすメーターを 1 つにするためのロック\n"
         u"\n"
         u"詳しくは man velkaro を見てください。\n");

@@ -3,6 +3,7 @@
 // data sync leaves one, the next save in the folder removes it, and nothing
 // else goes: not another running save's file, not a file that only looks like
 // one.
+#include "confined_child.h"
 #include "settings/config_file.h"
 #include "settings/temporary_files.h"
 
@@ -201,7 +202,17 @@ void ConfigTemporariesTest::onlyUnfinishedSavesGo()
             ::close(held);
     }
 
-    save(dir.path(), kSecond);
+    if (kind == "write-only") {
+        // Without privilege, as a user saves: the file cannot be opened for reading.
+        const settingstest::ChildReport report = settingstest::runAsUnprivilegedUser([&] {
+            save(dir.path(), kSecond);
+            return QString();
+        });
+        QVERIFY2(report.status == settingstest::ChildReport::Status::Done, qPrintable(report.message));
+        QVERIFY2(report.message.isEmpty(), qPrintable(report.message));
+    } else {
+        save(dir.path(), kSecond);
+    }
     if (kind == "locked")
         ::close(held);
     struct stat st {};
