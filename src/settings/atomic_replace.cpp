@@ -2,8 +2,7 @@
 #include "atomic_replace.h"
 
 #include "checked_write.h"
-
-#include <QRandomGenerator>
+#include "temporary_files.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,12 +16,6 @@ namespace {
 bool folderRefusesNewFiles(int error)
 {
     return error == EACCES || error == EPERM || error == EROFS;
-}
-
-// A name no one else chose: ".config.ini.<random>".
-QByteArray temporaryName(const QByteArray& name)
-{
-    return '.' + name + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
 }
 
 // The old file's mode and group on the new one; false when the group cannot be
@@ -44,6 +37,8 @@ bool takeAttributes(int fd, const OwnedFile& file)
 ReplaceOutcome replaceAtomically(const OwnedFile& file, QByteArrayView bytes)
 {
     const int folder = file.folder.get();
+    // What an earlier save here left behind (killed before its rename) goes first.
+    removeUnfinishedTemporaries(folder, file.name);
     QByteArray tmpName;
     UniqueFd tmp;
     for (int attempt = 0; attempt < 16 && !tmp.valid(); ++attempt) {
@@ -57,11 +52,19 @@ ReplaceOutcome replaceAtomically(const OwnedFile& file, QByteArrayView bytes)
                 return ReplaceOutcome::NeedsInPlace;
             writeFailed(QString::fromLocal8Bit(file.name));
         }
+        if (tmp.valid() && !claimTemporary(tmp.get(), folder, tmpName))
+            tmp.reset();  // another save's clean-up took the name: it removes it
     }
     if (!tmp.valid())
         writeFailed(QString::fromLocal8Bit(file.name));
-
+    // The lock of temporary_files.h lives as long as this descriptor, held
+    // past the checked close of tmp until the rename is done.
+    const UniqueFd lock(::fcntl(tmp.get(), F_DUPFD_CLOEXEC, 0));
     const auto discard = [&] { ::unlinkat(folder, tmpName.constData(), 0); };
+    if (!lock.valid()) {
+        discard();
+        writeFailed(QString::fromLocal8Bit(file.name));
+    }
     if (!takeAttributes(tmp.get(), file)) {
         discard();
         return ReplaceOutcome::NeedsInPlace;

@@ -19,7 +19,9 @@ enum class ReplaceOutcome {
 };
 
 // Writes bytes as file's content through a temporary file in file.folder,
-// created with O_EXCL|O_NOFOLLOW, given the old file's mode and group (a new
+// created with O_EXCL|O_NOFOLLOW and locked while it is written (the unfinished
+// temporary files of earlier saves of the same name are removed first; see
+// temporary_files.h), given the old file's mode and group (a new
 // file gets 0666 less the umask), written unbuffered with every write checked,
 // fdatasync'ed, renamed over file.name, and the folder fsync'ed. Throws
 // SettingsError when a write, a sync or the rename fails (the temporary file is

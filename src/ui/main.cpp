@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Velkaro: the network-traffic meter strip.
 #include "app_state.h"
+#include "command_line.h"
 #include "fiftable.h"
 #include "instance_lock.h"
 #include "platform_setup.h"
+#include "session_restart.h"
 #include "velkaro_version.h"
 #include "wm/display.h"
 
@@ -20,6 +22,9 @@
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> status = ui::handleCommandLine(argc, argv))
+        return *status;
+    ui::restartInCurrentFolder();
     // The program runs for weeks on a few kilobytes a tick: one heap for all
     // threads rather than an arena each, and large blocks (a window-sized
     // picture at start-up) given back when freed instead of left in the heap.

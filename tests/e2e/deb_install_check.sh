@@ -62,6 +62,14 @@ dpkg-deb -c "$dbgsym" | grep "usr/lib/debug/.build-id/${build_id:0:2}/${build_id
     || tl_fail "$(basename "$dbgsym") has no symbols for build ID $build_id"
 appstreamcli validate --no-net /usr/share/metainfo/org.velkaro.Velkaro.metainfo.xml >/dev/null \
     || tl_fail "the installed metainfo is not valid"
+# The installed program's command line answers without a display.
+[ "$(env -u DISPLAY /usr/bin/velkaro --version)" = "velkaro $(dpkg-query -W -f='${Version}' velkaro)" ] ||
+    tl_fail "velkaro --version does not print the package's version"
+help=$(env -u DISPLAY /usr/bin/velkaro --help) || tl_fail "velkaro --help does not end with 0"
+grep -q '^使い方: velkaro' <<<"$help" || tl_fail "velkaro --help prints no usage"
+status=0
+env -u DISPLAY /usr/bin/velkaro --bogus 2>/dev/null || status=$?
+[ "$status" = 2 ] || tl_fail "velkaro --bogus ends with $status, not 2"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 launcher=${exec_line#\"}
 launcher=${launcher%\"}

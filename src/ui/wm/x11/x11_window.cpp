@@ -95,11 +95,29 @@ void X11Window::aboutToShow()
         if (QWindow *handle = window_->windowHandle())
             handle->installEventFilter(this);
     }
+    if (skipTaskbar_ || keepAbove_) {
+        if (!managerWatch_)
+            managerWatch_ = std::make_unique<ManagerWatch>(window_, [this] { askStatesAgain(); });
+        managerWatch_->watch();
+    }
     if (keyed_)
         setCompositorHints(window_, true);
     // Qt learns from the first exposure of each mapping that the window shows.
     if (canvas_)
         canvas_->setExposures(true);
+}
+
+// What the first show asked of the window manager, asked of a new one.
+void X11Window::askStatesAgain()
+{
+    if (!window_->isVisible())
+        return;  // the states are written again before the next map
+    if (keepAbove_)
+        requestStates(window_, "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STAYS_ON_TOP");
+    if (skipTaskbar_) {
+        requestStates(window_, "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER");
+        requestAllDesktops(window_);
+    }
 }
 
 bool X11Window::eventFilter(QObject *watched, QEvent *event)

@@ -6,12 +6,15 @@
 // nothing. A window no canvas fits (no native window yet, pixels other than
 // 32-bit xRGB) keeps Qt's mask instead, as qtmask/ does.
 // _NET_WM_STATE is written on the created window, and again before each map;
-// a window off the taskbar is also on every workspace (desktop_hints.h).
+// a window off the taskbar is also on every workspace (desktop_hints.h). A
+// new window manager that takes the screen meanwhile is asked for them again
+// (manager_watch.h).
 #pragma once
 
 #include "backend.h"
 #include "canvas.h"
 #include "canvas_painter.h"
+#include "manager_watch.h"
 #include "qtmask/masked_window.h"
 
 #include <QObject>
@@ -46,6 +49,7 @@ private:
     bool onCanvas();
     void leaveCanvas();
     void drawOnCanvas(QRgb key, QRegion area);
+    void askStatesAgain();
 
     QWidget *window_;
     qtmask::MaskedWindow mask_;       // the shape while no canvas fits the window
@@ -55,6 +59,7 @@ private:
     bool keepAbove_ = false;          // topmost asked for after the native window existed
     bool keyed_ = false;              // colour-keyed: compositor hints set (desktop_hints.h)
     bool allDesktopsAfterMap_ = false;  // every workspace is asked for again at the first exposure
+    std::unique_ptr<ManagerWatch> managerWatch_;  // with states asked for, from the first show
 };
 
 }  // namespace wm::x11
