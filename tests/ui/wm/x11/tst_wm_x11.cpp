@@ -3,6 +3,7 @@
 // shape is what the window renders, cut pixels pass the pointer to the window
 // below, and keep-above and skip-taskbar reach the window manager.
 #include "window_manager.h"
+#include "skip_or_fail.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -195,7 +196,7 @@ private slots:
 void TestWmX11::initTestCase()
 {
     if (QGuiApplication::platformName() != "xcb")
-        QSKIP("needs an X server (run through xrun.sh)");
+        VELKARO_SKIP("needs an X server (run through xrun.sh)");
 }
 
 void TestWmX11::xShapeIsTheRenderedImage()
