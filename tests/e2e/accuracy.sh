@@ -24,7 +24,11 @@ xs_spawn nsenter --target "$TL_PEER" --net -- python3 "$E2E_DIR/pacer.py" \
     --sink 192.0.2.2:9000 --to 192.0.2.1:9000 --rate "$RX_RATE" --seconds "$stream_seconds"
 xs_spawn python3 "$E2E_DIR/pacer.py" \
     --sink 192.0.2.1:9000 --to 192.0.2.2:9000 --rate "$TX_RATE" --seconds "$stream_seconds"
-sleep 4  # past the first ticks, whose values start from the stream's first bytes
+# Sampling starts once both bars stand above 0 (a tick has counted the
+# stream); the first sample's bars, which may hold a part of a second, are
+# not compared (strip.py verdict compares each sample with the one before).
+_metering() { e2e_shot "$work/metering.ppm" && python3 "$E2E_DIR/strip.py" bars "$work/metering.ppm" | grep -Eq '^[1-9][0-9]* [1-9][0-9]*$'; }
+tl_wait_for 15 _metering || tl_fail "the bars do not rise with the streams"
 
 stats=/sys/class/net/vk0/statistics
 start=$(date +%s%N)
@@ -34,6 +38,7 @@ for i in $(seq 0 $((samples - 1))); do
     import -window root -depth 8 "$work/shot.$i.ppm"
     next=$((start + (i + 1) * 1000000000))
     now=$(date +%s%N)
+    # One sample a second is what is measured: the clock is the point here.
     [ "$now" -lt "$next" ] && sleep "$(( (next - now) / 1000000 ))e-3"
 done
 e2e_alive

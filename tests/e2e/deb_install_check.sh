@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian package that scripts/package made, as a user would with
 # apt-get, and checks it as installed: its files, a hardened binary without
-# RUNPATH, a debug-symbols package for that very binary; then starts it from
-# its desktop entry under Xvfb in a clean home without the build tree on
-# PATH, checks that it maps its strip and keeps config.ini in its own folder,
-# and purges the package, which must leave none of its files behind.
+# RUNPATH, a debug-symbols package for that very binary; then runs the
+# autopkgtest smoke test (debian/tests/smoke: started from its desktop entry
+# under Xvfb in a clean home without the build tree on PATH, strip mapped,
+# ended through its menu, config.ini kept in its own folder), and purges the
+# package, which must leave none of its files behind.
 #
 # It installs and removes the system package "velkaro", so it is meant for CI
 # or a throwaway machine, and refuses to run where velkaro is installed already.
@@ -75,30 +76,22 @@ launcher=${exec_line#\"}
 launcher=${launcher%\"}
 [ "$launcher" = /usr/bin/velkaro-launch ] || tl_fail "Exec is not /usr/bin/velkaro-launch: $exec_line"
 
-xs_start --grey --timeout 90
-trap 'remove; xs_stop' EXIT
-
-home=$XS_DIR/home
-mkdir -p "$home/runtime"
-chmod 700 "$home/runtime"
-# Started as a menu would: the entry's command, a clean environment, the home folder as the current one.
-xs_spawn env -i -C "$home" HOME="$home" PATH=/usr/bin:/bin DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$home/runtime" \
-    LANG=C.UTF-8 "$launcher" >"$XS_DIR/velkaro.log" 2>&1
-E2E_VELKARO_PID=$XS_LAST_PID E2E_VELKARO_LOG=$XS_DIR/velkaro.log
-e2e_wait_strip 30 "$XS_DIR/shot.ppm"
-[ -d "$home/.config/velkaro" ] || tl_fail "the folder ~/.config/velkaro was not made"
-
-# Exit through the menu, which saves config.ini where the program runs.
-origin=$(python3 "$E2E_DIR/strip.py" locate "$XS_DIR/shot.ppm")
-xdotool mousemove $(( ${origin% *} + 66 )) $(( ${origin#* } + 702 )) click 3
-sleep 1
-xdotool key x
-tl_wait_for 15 e2e_gone || tl_fail "the menu's exit item does not end it"
-[ -f "$home/.config/velkaro/config.ini" ] || tl_fail "no config.ini in ~/.config/velkaro"
-[ ! -e "$home/config.ini" ] || tl_fail "config.ini was written into the home folder"
+# The autopkgtest smoke test (debian/tests) on the package as installed, run
+# by autopkgtest itself on the tracked debian/ and tests/ files: started from
+# its menu entry under Xvfb, strip mapped, ended through its menu, config.ini
+# written in ~/.config/velkaro.
+source_tree=$(mktemp -d)
+trap 'remove; rm -rf "$source_tree"' EXIT
+if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    (cd "$top" && git ls-files -z --cached debian tests | tar --null -T - -cf -) | tar -xf - -C "$source_tree"
+else
+    tar -C "$top" -cf - debian tests | tar -xf - -C "$source_tree"
+fi
+$sudo autopkgtest --no-built-binaries --output-dir "$source_tree/autopkgtest-out" "$deb" "$source_tree/" -- null ||
+    tl_fail "the autopkgtest smoke test fails (autopkgtest exit $?)"
 
 # Purged, the package leaves none of its files.
-trap xs_stop EXIT
+trap 'rm -rf "$source_tree"' EXIT
 remove
 dpkg-query -W -f='${Status}' velkaro 2>/dev/null | grep -q 'install ok installed' && tl_fail "velkaro is not removed"
 for f in "${installed[@]}"; do

@@ -24,11 +24,11 @@ start_idle() {
     e2e_wait_idle 20 "$1/shot.ppm" || tl_fail "the bars do not fall to 0"
 }
 
-# capture DIR ID NAME: the window's client area, once a tick has written its values.
+# capture DIR ID NAME: the window's client area, once drawn (with the values
+# the ticks wrote while it was hidden).
 capture() {
-    sleep 2
+    e2e_wait_drawn 15 "$2" "$1/$3.ppm" || tl_fail "\"$3\" is not drawn"
     e2e_alive
-    import -window "$2" -depth 8 "$1/$3.ppm"
 }
 
 work=$E2E_WORK

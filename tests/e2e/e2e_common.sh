@@ -30,7 +30,11 @@
 #       the orange corner of the strip seen in SHOT, then the item's access
 #       key; prints the id of the window titled TITLE once it shows.
 #   e2e_open_settings
-#       The menu's settings item; waits for the dialog, sets E2E_DIALOG.
+#       The menu's settings item; waits until the dialog is drawn, sets E2E_DIALOG.
+#   e2e_wait_drawn SECONDS ID FILE
+#       Waits until window ID is drawn and stands still: a capture of it with
+#       more than one colour, the same as the one taken just before; leaves
+#       that capture (8-bit PPM) in FILE. Returns 1 after SECONDS.
 #   e2e_menu_exit DONE...
 #       The menu's exit item, then a wait until the command DONE holds.
 #   e2e_click_dialog X Y
@@ -109,7 +113,21 @@ e2e_open_from_menu() {
 e2e_open_settings() {
     e2e_shot "$XS_DIR/menu.ppm" || tl_fail "cannot take a screenshot"
     E2E_DIALOG=$(e2e_open_from_menu "$XS_DIR/menu.ppm" c '通信詳細')
-    sleep 0.3
+    e2e_wait_drawn 15 "$E2E_DIALOG" "$XS_DIR/dialog.ppm" || tl_fail "the settings dialog is not drawn"
+}
+
+_e2e_drawn() {
+    local before="$2.before.ppm"
+    [ -f "$2" ] && mv -f "$2" "$before"
+    import -window "$1" -depth 8 "$2" 2>/dev/null &&
+        [ "$(identify -format '%k' "$2" 2>/dev/null)" -gt 1 ] && cmp -s "$2" "$before"
+}
+e2e_wait_drawn() {
+    local drawn=0
+    rm -f "$3"
+    tl_wait_for "$1" _e2e_drawn "$2" "$3" || drawn=1
+    rm -f "$3.before.ppm"
+    return "$drawn"
 }
 
 e2e_menu_exit() {

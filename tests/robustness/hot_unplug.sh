@@ -22,7 +22,9 @@ e2e_wait_strip 40 "$work/start.ppm"
 # Idle link, IPv6 off: after the first ticks both values read 0.00. Keep that picture.
 E2E_ZERO=$work/zero.values
 e2e_wait_idle 20 "$work/idle.ppm" || tl_fail "the bars do not fall to 0 without traffic"
-sleep 1.2  # one more tick, so the picture is a settled one
+# One tick more, by the clock: the first idle tick may still count the bytes the
+# link carried as it came up (a bar too short to see), the next one does not.
+sleep 1.2
 e2e_shot "$work/idle.ppm"
 python3 "$E2E_DIR/strip_read.py" values "$work/idle.ppm" "$E2E_ZERO" || tl_fail "cannot read the value texts"
 
@@ -42,7 +44,7 @@ echo "ok: bars with traffic $(python3 "$E2E_DIR/strip.py" bars "$XS_DIR/zero-che
 # Unplug: both values 0.00 and both bars 0 within two ticks (plus a screenshot's time).
 ip link del vk0 || tl_fail "cannot delete vk0"
 tl_within_ms 2400 e2e_strip_zero || tl_fail "not 0.00 within two ticks of the unplug"
-sleep 1.1
+sleep 1.1  # a check that it stays: the next tick, by the clock, still shows 0.00
 e2e_alive
 e2e_strip_zero || tl_fail "does not stay at 0.00 after the unplug"
 echo "ok: unplugged, 0.00 / 0.00, bars 0"
@@ -64,8 +66,9 @@ ip link add vk2 type veth peer name vk3 netns "$TL_PEER" || tl_fail "cannot make
     tl_in_peer ip addr add 198.51.100.2/24 dev vk3 && tl_in_peer ip link set vk3 up; } ||
     tl_fail "cannot set up vk2"
 e2e_click_dialog 847 6187  # 更新
-sleep 0.5
-if box=$(e2e_message_box 1); then
+# A check that no box shows: two seconds, far longer than a refresh takes. The
+# apply below is handled after the refresh, in the order of the clicks.
+if box=$(e2e_message_box 2); then
     tl_fail "the refresh showed an error box although a new link is there"
 fi
 e2e_click_dialog 4687 6187  # 設定

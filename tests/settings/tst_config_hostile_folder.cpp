@@ -8,6 +8,7 @@
 #include "settings/owned_file.h"
 #include "settings_recorder.h"
 #include "tree_snapshot.h"
+#include "skip_or_fail.h"
 
 #include <QDir>
 #include <QFile>
@@ -213,7 +214,7 @@ void HostileFolderTest::followsOnlyWhatIsOurs()
     QFETCH(QString, used);
     const bool needsOther = folderOwner == Who::Other || entryOwner == Who::Other || target.contains(u"other");
     if (!othersAvailable() && (needsOther || target.contains(u"devnull")))
-        QSKIP("files of another user, and device nodes, can only be made as root");
+        VELKARO_SKIP("files of another user, and device nodes, can only be made as root");
 
     for (const Ids saver : savers()) {
         for (const Operation op : {Operation::Read, Operation::Save}) {
@@ -261,7 +262,7 @@ void HostileFolderTest::followsOnlyWhatIsOurs()
 void HostileFolderTest::linkSwappedInWhileRunning()
 {
     if (!othersAvailable())
-        QSKIP("a link of another user can only be made as root");
+        VELKARO_SKIP("a link of another user can only be made as root");
     for (const Ids saver : savers()) {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());

@@ -4,6 +4,7 @@
 #include "confined_child.h"
 #include "settings/config_file.h"
 #include "settings_recorder.h"
+#include "skip_or_fail.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,7 +192,7 @@ void ConfigSaveTest::unwritableKeepsOldFile()
         return {};
     });
     if (report.status == ChildReport::Status::Unavailable)
-        QSKIP(qPrintable("no unprivileged user namespace here: " + report.message));
+        VELKARO_SKIP("no unprivileged user namespace here: " + report.message);
     QVERIFY2(report.message.isEmpty(), qPrintable(report.message));
     if (!expectSaved)
         return;
@@ -257,7 +258,7 @@ void ConfigSaveTest::fullFilesystem()
         return {};
     });
     if (report.status == ChildReport::Status::Unavailable)
-        QSKIP(qPrintable("no user and mount namespace for a tmpfs here: " + report.message));
+        VELKARO_SKIP("no user and mount namespace for a tmpfs here: " + report.message);
     QVERIFY2(report.message.isEmpty(), qPrintable(report.message));
 }
 

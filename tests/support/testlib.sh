@@ -16,6 +16,8 @@
 #
 #   tl_fail MESSAGE / tl_skip MESSAGE
 #       Print MESSAGE and exit 1, or exit 77 (CTest's skip code in this tree).
+#       With CI=true tl_skip fails instead (exit 1): CI allows no skip, so a
+#       test that cannot run there says what was missing and fails.
 #   tl_pass MESSAGE
 #       Print MESSAGE and exit 0; the EXIT trap of an X session stops it.
 #   tl_wait_for SECONDS COMMAND [ARGS...]
@@ -34,7 +36,14 @@ TL_SUPPORT=${TL_LIB%/*}
 TL_TOP=$(cd "$TL_SUPPORT/../.." && pwd)
 
 tl_fail() { echo "FAIL: $*" >&2; exit 1; }
-tl_skip() { echo "SKIP: $*" >&2; exit 77; }
+tl_skip() {
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: cannot run, and CI=true allows no skip: $*" >&2
+        exit 1
+    fi
+    echo "SKIP: $*" >&2
+    exit 77
+}
 tl_pass() { echo "PASS: $*"; exit 0; }
 
 tl_wait_for() {

@@ -28,10 +28,12 @@ mkdir "$XS_DIR/work" && cd "$XS_DIR/work" || tl_fail "cannot make the work folde
 strip_x=600 strip_y=50
 tl_config B B $((strip_x * 15)) $((strip_y * 15)) >config.ini
 
+# A tick with the stream has been drawn: the send bar stands at full height.
+send_bar_full() { [ "$("$xwincheck" pixel $((strip_x + 13)) $((strip_y + 25)))" = ff0000 ]; }
 start_velkaro() {
     tl_spawn_linked "$velkaro"
     strip=$(xs_wait_window 30 --classname velkaro) || tl_fail "no velkaro window appears"
-    sleep 2.5  # two ticks: the bars and values stand where the stream puts them
+    tl_wait_for 15 send_bar_full || tl_fail "the send bar does not rise with the stream"
 }
 
 # An ordinary window that takes the focus when clicked; sets other.
@@ -99,8 +101,7 @@ case_workspaces() {
     tl_wait_for 15 is_active "$strip" || tl_fail "a press on the bar does not activate the meter"
 
     # The dialog is an ordinary window: on the workspace it was opened on only.
-    xdotool mousemove --sync $((strip_x + 67)) $((strip_y + 703)) click 3
-    sleep 0.5
+    xs_open_menu $((strip_x + 67)) $((strip_y + 703)) velkaro || tl_fail "the menu does not open"
     xdotool key c  # 設定(&C)...
     local dialog
     dialog=$(xs_wait_window 30 --name '^通信詳細$') || tl_fail "the settings dialog does not appear"

@@ -43,7 +43,7 @@ for p in "${pids[@]}"; do
     fi
 done
 xs_wait_window 30 --classname velkaro >/dev/null || tl_fail "the one left maps no window"
-sleep 0.5
+sleep 0.5  # a check that no second strip maps: half a second for a late one to show
 [ "$(strips)" -eq 1 ] || tl_fail "$(strips) windows are mapped (1 expected)"
 echo "ten starts: one strip, nine ended with 0 after ${elapsed} ms"
 
@@ -104,7 +104,7 @@ for p in "${pids[@]}"; do
     fi
 done
 xs_wait_window 30 --classname velkaro >/dev/null || tl_fail "the one left maps no window"
-sleep 0.5
+sleep 0.5  # a check that no second strip maps: half a second for a late one to show
 [ "$(strips)" -eq 1 ] || tl_fail "starts in differing environments mapped $(strips) windows (1 expected)"
 echo "ten starts, environments differing: one strip, nine ended with 0 after ${elapsed} ms"
 

@@ -34,7 +34,6 @@ start_velkaro() {
     tl_spawn_linked "$velkaro"
     velkaro_pid=$XS_LAST_PID
     strip=$(xs_wait_window 30 --classname velkaro) || tl_fail "no velkaro window appears"
-    sleep 0.5  # openbox may still be placing it
 }
 write_config() { tl_config KB KB "$1" "$2" >config.ini; }
 
@@ -51,8 +50,7 @@ open_version_box() {
 exit_saves() {
     local sx sy
     read -r sx sy < <(position "$strip")
-    xdotool mousemove $((sx + 66)) $((sy + 702)) click 3
-    sleep 1
+    xs_open_menu $((sx + 66)) $((sy + 702)) velkaro || tl_fail "the menu does not open"
     xdotool key x
     tl_wait_exit 10 "$velkaro_pid" || tl_fail "the exit command does not end the program"
     tl_config KB KB $(($1 * 15)) $(($2 * 15)) >expected.ini
@@ -109,6 +107,8 @@ case_version() {
     start_session 1024x768
     write_config 9000 450
     start_velkaro
+    # openbox may still be placing it: the menu is opened where it stands then.
+    tl_wait_for 15 strip_at 600 30 || tl_fail "WindowX=9000 WindowY=450: the strip stands at $(position "$strip")"
     open_version_box
     tl_wait_for 15 eval '[ "$(wm_state)" = Normal ]' || tl_fail "the version box is not shown: $(wm_state)"
     xdotool windowminimize "$box"

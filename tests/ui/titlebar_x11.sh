@@ -54,8 +54,7 @@ echo "dialog: minimise and close, fixed 468x438, no maximise"
 # The strip stands at 100, 100: a right press on its orange corner opens the
 # menu, whose access key V opens the version box.
 xs_wait_window 30 --classname velkaro >/dev/null || tl_fail "the meter does not show"
-xdotool mousemove 167 803 click 3
-sleep 0.5
+xs_open_menu 167 803 velkaro || tl_fail "the menu does not open"
 xdotool key v
 box=$(xs_wait_window 30 --name '^ﾊﾞｰｼﾞｮﾝ情報$') || tl_fail "the version box does not show"
 fixed_size "$box" 354 103 || tl_fail "the version box is not fixed at 354 x 103"

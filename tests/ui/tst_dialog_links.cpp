@@ -9,6 +9,7 @@
 #include "netns.h"
 #include "netstat/byte_to_str.h"
 #include "netstat/linux/linux_ip_helper.h"
+#include "skip_or_fail.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -202,10 +203,10 @@ private:
 void DialogLinksTest::initTestCase()
 {
     if (!netns::available())
-        QSKIP(qPrintable(QStringLiteral("no private network namespace: ") + netns::unavailableReason()));
+        VELKARO_SKIP(QStringLiteral("no private network namespace: ") + netns::unavailableReason());
     far_ = std::make_unique<netns::PeerNamespace>();
     if (!far_->isRunning())
-        QSKIP("could not make a second network namespace for the far ends");
+        VELKARO_SKIP("could not make a second network namespace for the far ends");
     // No IPv6 chatter (router and listener reports) on the links made below.
     for (const char* path : {"/proc/sys/net/ipv6/conf/default/disable_ipv6", "/proc/sys/net/ipv6/conf/all/disable_ipv6"}) {
         QFile file(QString::fromLatin1(path));
@@ -271,7 +272,7 @@ void DialogLinksTest::firstAdapterCarriesTheDefaultRoute()
 void DialogLinksTest::firstTickThenKernelDifference()
 {
     if (!tun_)
-        QSKIP("no tun device here");
+        VELKARO_SKIP("no tun device here");
     TunTraffic traffic;
     QVERIFY(traffic.bindSink());
     QVERIFY(tun_->inject());  // counts before start-up
@@ -300,7 +301,7 @@ void DialogLinksTest::firstTickThenKernelDifference()
 void DialogLinksTest::remadeTunIsFollowed()
 {
     if (!tun_)
-        QSKIP("no tun device here");
+        VELKARO_SKIP("no tun device here");
     RealDialog d;
     QVERIFY(d.dialog.tableFollower().notifies());
     d.dialog.Combo1->setText(QStringLiteral("B"));

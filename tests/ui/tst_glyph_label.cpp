@@ -17,6 +17,8 @@
 #include <QFontInfo>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 QImage picture(QLabel& label)
@@ -124,16 +126,20 @@ void TestGlyphLabel::drawsAsALabelDoes()
 }
 
 // VELKARO_EXPECTED_FONT names the Japanese font the run's font setup leaves:
-// without the check a broken setup would test the same font twice.
+// without the check a broken setup would test the same font twice. Without
+// it (the default setup), either Japanese font will do.
 void TestGlyphLabel::theFontSetupIsTheOneAskedFor()
 {
-    const QString expected = qEnvironmentVariable("VELKARO_EXPECTED_FONT");
-    if (expected.isEmpty())
-        QSKIP("no font setup asked for");
+    const QString asked = qEnvironmentVariable("VELKARO_EXPECTED_FONT");
+    const QStringList expected = asked.isEmpty() ? QStringList{QStringLiteral("IPA"), QStringLiteral("Noto")}
+                                                 : QStringList{asked};
     UiRig rig;
     rig.dialog->Load();
-    for (QLabel* label : {rig.meter().Label1, rig.meter().getLabelUnit, rig.meter().Label3})
-        QVERIFY2(QFontInfo(label->font()).family().startsWith(expected), qPrintable(QFontInfo(label->font()).family()));
+    for (QLabel* label : {rig.meter().Label1, rig.meter().getLabelUnit, rig.meter().Label3}) {
+        const QString family = QFontInfo(label->font()).family();
+        QVERIFY2(std::any_of(expected.begin(), expected.end(), [&](const QString& f) { return family.startsWith(f); }),
+                 qPrintable(family));
+    }
 }
 
 void TestGlyphLabel::shapeFromGlyphRunsIsTheScan_data()

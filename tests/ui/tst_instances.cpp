@@ -81,8 +81,9 @@ void InstancesTest::tenStartsAtOnce()
     clock.start();
     for (int i = 0; i < 10; ++i)
         session.start();
+    // Of these ten starts.
     auto finished = [&] {
-        return std::count_if(session.programs.begin(), session.programs.end(),
+        return std::count_if(session.programs.begin(), session.programs.begin() + 10,
                              [](const auto& p) { return p->state() == QProcess::NotRunning; });
     };
     QTRY_COMPARE_WITH_TIMEOUT(finished(), 9, kQuickExitMs);
@@ -93,7 +94,11 @@ void InstancesTest::tenStartsAtOnce()
             QCOMPARE(p->exitCode(), 0);
         }
     // The one left keeps running and holds the lock; nothing wrote a file.
-    QTest::qWait(300);
+    // A later start, which finds the lock held and ends, is the time given
+    // to the one left to show that it stays.
+    QProcess& late = session.start();
+    QVERIFY(late.waitForFinished(kQuickExitMs));
+    QCOMPARE(late.exitCode(), 0);
     QCOMPARE(finished(), 9);
     QVERIFY(session.lockHeld());
     QVERIFY(!QFile::exists(session.work.filePath(QStringLiteral("config.ini"))));

@@ -12,6 +12,7 @@
 #include "scene.h"
 #include "window_manager.h"
 #include "window_rig.h"
+#include "skip_or_fail.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -103,7 +104,7 @@ private slots:
 void TestStripX11::initTestCase()
 {
     if (QGuiApplication::platformName() != "xcb")
-        QSKIP("needs an X server (run through xrun.sh)");
+        VELKARO_SKIP("needs an X server (run through xrun.sh)");
     ui::installFontSubstitutes();
 }
 

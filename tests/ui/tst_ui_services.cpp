@@ -7,6 +7,7 @@
 #include "meter_mouse.h"
 #include "platform_setup.h"
 #include "startup_services.h"
+#include "skip_or_fail.h"
 
 #include <QApplication>
 #include <QDir>
@@ -309,7 +310,7 @@ void UiServicesTest::lockFolderChoice()
     QFETCH(QStringList, kinds);
     QFETCH(int, chosen);
     if (kinds.contains(QStringLiteral("foreign+")) && ::getuid() != 0)
-        QSKIP("making another user's folder needs root");
+        VELKARO_SKIP("making another user's folder needs root");
     QTemporaryDir root;
     QList<InstanceLock::Folder> folders;
     QList<struct stat> before;

@@ -24,11 +24,27 @@ mkdir "$XS_DIR/work" && cd "$XS_DIR/work" || tl_fail "cannot make the work folde
 strip_x=600 strip_y=50
 tl_config B B $((strip_x * 15)) $((strip_y * 15)) >config.ini
 
+# The screen's colour at X, Y of the strip.
+strip_pixel() {
+    local sx sy
+    read -r sx sy < <(position "$strip")
+    "$xwincheck" pixel $((sx + $1)) $((sy + $2))
+}
+# A tick with the stream has been drawn: the send bar stands at full height.
+send_bar_full() { [ "$(strip_pixel 13 25)" = ff0000 ]; }
+# A tick without traffic has been drawn: where both bars stand before the
+# first tick (rows 656-665), the grey desktop shows.
+bars_down() { [ "$(strip_pixel 13 660)" = 808080 ] && [ "$(strip_pixel 45 660)" = 808080 ]; }
+
 start_velkaro() {
     tl_spawn_linked "$velkaro"
     velkaro_pid=$XS_LAST_PID
     strip=$(xs_wait_window 30 --classname velkaro) || tl_fail "velkaro maps no window"
-    sleep 2.5  # two ticks: the bars and values stand where the stream puts them
+    if [ "${TL_STREAM:-}" = off ]; then
+        tl_wait_for 15 bars_down || tl_fail "the bars do not fall to 0 without traffic"
+    else
+        tl_wait_for 15 send_bar_full || tl_fail "the send bar does not rise with the stream: $(strip_pixel 13 25)"
+    fi
 }
 
 visible_windows() { xdotool search --onlyvisible --classname velkaro 2>/dev/null | wc -l; }
@@ -58,12 +74,12 @@ case_shape() {
         grep -q "$wanted" <<<"$state" || tl_fail "no $wanted: $state"
     done
     [ "$(position "$strip")" = "$strip_x $strip_y" ] || tl_fail "wrong position: $(position "$strip")"
-    # A tick may land between reading the shape and the screen: try thrice.
-    for try in 1 2 3; do
-        "$xwincheck" compare "$strip" --in "$send_bar" --in "$send_tile" --in "$receive_tile" \
-            --in "$corner" --out "$column_gap" --out "$right_edge" && return 0
-        sleep 0.3
-    done
+    # Each tick sets the shape first and then repaints: a read can fall
+    # between the two, so the compare waits for a tick's picture to be whole.
+    tl_wait_for 10 "$xwincheck" compare "$strip" --in "$send_bar" --in "$send_tile" --in "$receive_tile" \
+        --in "$corner" --out "$column_gap" --out "$right_edge" && return 0
+    "$xwincheck" compare "$strip" --in "$send_bar" --in "$send_tile" --in "$receive_tile" \
+        --in "$corner" --out "$column_gap" --out "$right_edge"
     xs_screenshot "$XS_DIR/../velkaro_x11_shape.png" 2>/dev/null
     tl_fail "the X shape does not match what is drawn"
 }
@@ -81,7 +97,7 @@ case_pointer() {
     menu_closed || tl_fail "the menu is open"
 
     click 3 13 693  # the send tile: the label keeps the press
-    sleep 1
+    sleep 1  # a check that nothing happens: a second, as long as a user waits for a menu
     menu_closed || tl_fail "a right click on the tile opened the menu"
     [ "$(catches)" -eq 1 ] || tl_fail "a click on the tile reached the window below"
 
@@ -127,7 +143,7 @@ case_drag_exit() {
     start_velkaro
     read -r sx sy < <(position "$strip")
     drag 13 693 -100 -30  # on the send tile: the label keeps the press, nothing moves
-    sleep 1
+    sleep 1  # a check that nothing happens: a second, as long as a user waits for a move
     [ "$(position "$strip")" = "$strip_x $strip_y" ] || tl_fail "a drag on the tile moved it: $(position "$strip")"
     drag 13 300 -100 -30  # on the send bar, as a hand would: 100 left, 30 up
     tl_wait_for 10 strip_at $((strip_x - 100)) $((strip_y - 30)) ||

@@ -7,6 +7,7 @@
 #include "netstat/byte_to_str.h"
 #include "netstat/if_table.h"
 #include "netstat/linux/linux_ip_helper.h"
+#include "skip_or_fail.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -106,10 +107,10 @@ private:
 void LinuxIpHelperTest::initTestCase()
 {
     if (!netns::available())
-        QSKIP(qPrintable(QStringLiteral("no private network namespace: ") + netns::unavailableReason()));
+        VELKARO_SKIP(QStringLiteral("no private network namespace: ") + netns::unavailableReason());
     peer_ = std::make_unique<netns::PeerNamespace>();
     if (!peer_->isRunning())
-        QSKIP("could not make a second network namespace for the far end of the link");
+        VELKARO_SKIP("could not make a second network namespace for the far end of the link");
 
     RUN_OK(netns::ip(words("link set lo up")));
     // vkA: static address and a plain default route; its far end is in the peer.
@@ -174,7 +175,7 @@ void LinuxIpHelperTest::tableListsLinksInIndexOrder()
     const MIB_IFROW& bPeer = rows[static_cast<std::size_t>(names.indexOf("vkBpeer"))];
     QCOMPARE(macOf(bPeer.bPhysAddr, bPeer.dwPhysAddrLen), QByteArray("02:00:00:00:0b:02"));
     if (!netns::sysfsIsPrivate())
-        QSKIP("sysfs here shows other links, so the speed cannot be checked");
+        VELKARO_SKIP("sysfs here shows other links, so the speed cannot be checked");
     // veth reports 10000 Mb/s, which saturates the 32-bit bits-per-second field.
     QCOMPARE(a.dwSpeed, 4294967295u);
 }
@@ -394,7 +395,7 @@ void LinuxIpHelperTest::tunnelType()
 {
     const netns::CommandResult made = netns::ip(words("tuntap add mode tun vkT"));
     if (!made.ok)
-        QSKIP(qPrintable(QStringLiteral("no tun device here: ") + made.output));
+        VELKARO_SKIP(QStringLiteral("no tun device here: ") + made.output);
     const std::vector<MIB_IFROW> rows = loadTable();
     RUN_OK(netns::ip(words("link del vkT")));
     const auto tun = std::find_if(rows.begin(), rows.end(),

@@ -22,7 +22,7 @@ namespace testsupport::netns {
 void enterPrivateNetwork();
 
 bool available();
-// Why available() is false, for QSKIP.
+// Why available() is false, for VELKARO_SKIP (skip_or_fail.h).
 QString unavailableReason();
 // Whether /sys/class/net follows the private namespace (false in containers
 // that do not allow a fresh sysfs; its files then describe other links).

@@ -38,7 +38,8 @@
 #       when the home cannot be written, an empty home). What the run needs
 #       from the old /tmp stays: each top-level folder of /tmp that this
 #       library (a checkout there), an argument, $PWD, $TMPDIR, $XAUTHORITY or
-#       $XS_DIR lies in is carried over. Run it as root of a user and mount
+#       $XS_DIR lies in is carried over, but for /tmp/velkaro-UID, the lock's
+#       own place. Run it as root of a user and mount
 #       namespace. --hostile-tmp DIR: /tmp/velkaro-UID is DIR, a
 #       folder of another user (bound over, so it keeps its owner and mode), as
 #       if that user had made it first. The empty staging folder stays behind
@@ -136,7 +137,8 @@ tl_private_places() {
         top=${place#/tmp/}; top=${top%%/*}
         case $carried in *" $top "*) continue ;; esac
         [ -d "/tmp/$top" ] && [ "/tmp/$top" != "$stage" ] || continue
-        case $top in .X11-unix|velkaro-*) continue ;; esac
+        # Only the planted lock folder stays out: a checkout may be /tmp/velkaro-ci.
+        case $top in .X11-unix | "velkaro-$uid") continue ;; esac
         mkdir -p "$stage/$top" && mount --bind "/tmp/$top" "$stage/$top" || exit 70
         carried="$carried$top "
     done

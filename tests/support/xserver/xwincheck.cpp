@@ -133,6 +133,9 @@ int compare(const Session &s, xcb_window_t window, int argc, char **argv)
         else
             return std::fprintf(stderr, "bad option %s\n", argv[i]), 2;
     }
+    // The place, the shapes and the screen are read at one moment: no other
+    // client's request runs in between.
+    xcb_grab_server(s.c);
     Rect place{};
     if (!windowPlace(s, window, place))
         return std::fprintf(stderr, "no window 0x%x\n", window), 2;
@@ -142,6 +145,8 @@ int compare(const Session &s, xcb_window_t window, int argc, char **argv)
     for (const Rect &r : shapeRects(s, window, XCB_SHAPE_SK_INPUT))
         input.fill(r);
     const std::vector<long> screen = screenPixels(s, place);
+    xcb_ungrab_server(s.c);
+    xcb_flush(s.c);
 
     long shown = 0, cut = 0, mismatches = 0, blackShown = 0, inputDiffers = 0;
     for (int y = 0; y < place.h; ++y)

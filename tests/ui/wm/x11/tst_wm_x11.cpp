@@ -3,6 +3,7 @@
 // shape is what the window renders, cut pixels pass the pointer to the window
 // below, and keep-above and skip-taskbar reach the window manager.
 #include "window_manager.h"
+#include "skip_or_fail.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -195,7 +196,7 @@ private slots:
 void TestWmX11::initTestCase()
 {
     if (QGuiApplication::platformName() != "xcb")
-        QSKIP("needs an X server (run through xrun.sh)");
+        VELKARO_SKIP("needs an X server (run through xrun.sh)");
 }
 
 void TestWmX11::xShapeIsTheRenderedImage()
@@ -281,6 +282,24 @@ void TestWmX11::cutPixelsPassThePointerOn()
     QCOMPARE(below.presses, 1);
 }
 
+bool viewable(const QWidget &window)
+{
+    auto reply = own(xcb_get_window_attributes_reply(
+        connection(), xcb_get_window_attributes(connection(), xcb_window_t(window.winId())), nullptr));
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// A window manager handles what clients ask in the order it arrives: once a
+// window mapped after the asks is viewable, the asks are done, so a check
+// that something did not happen may follow.
+bool windowManagerCaughtUp()
+{
+    QWidget probe;
+    probe.setGeometry(10, 10, 20, 20);
+    probe.show();
+    return QTest::qWaitFor([&] { return viewable(probe); });
+}
+
 void TestWmX11::keepAboveAndSkipTaskbarReachTheWindowManager_data()
 {
     QTest::addColumn<bool>("createFirst");
@@ -301,7 +320,7 @@ void TestWmX11::keepAboveAndSkipTaskbarReachTheWindowManager()
 
     // Topmost again on the shown window: still shown, same window, states kept.
     wm::SetWindowPos(&strip.window, wm::HWND_TOPMOST, 0, 0, 0, 0, wm::SWP_NOMOVE | wm::SWP_NOSIZE);
-    QTest::qWait(100);
+    QVERIFY(windowManagerCaughtUp());
     QVERIFY(strip.window.isVisible());
     QCOMPARE(strip.window.windowHandle()->winId(), id);  // not re-created
     QCOMPARE(strip.window.winId(), id);
@@ -352,13 +371,6 @@ bool switchWorkspace(int desktop)
     return QTest::qWaitFor([&] { return cardinalsOf(root, "_NET_CURRENT_DESKTOP") == std::vector<quint32>{quint32(desktop)}; });
 }
 
-bool viewable(const QWidget &window)
-{
-    auto reply = own(xcb_get_window_attributes_reply(
-        connection(), xcb_get_window_attributes(connection(), xcb_window_t(window.winId())), nullptr));
-    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-}
-
 void TestWmX11::aWindowOffTheTaskbarIsOnEveryWorkspace_data()
 {
     keepAboveAndSkipTaskbarReachTheWindowManager_data();
@@ -389,7 +401,7 @@ void TestWmX11::aWindowOffTheTaskbarIsOnEveryWorkspace()
     strip.window.show();
     QTRY_VERIFY(viewable(strip.window));
     QVERIFY(switchWorkspace(2));
-    QTest::qWait(100);
+    QVERIFY(windowManagerCaughtUp());  // the switch is done, unmaps and all
     QVERIFY(viewable(strip.window));
     QCOMPARE(cardinalsOf(strip.window, "_NET_WM_DESKTOP"), everyDesktop);
     QVERIFY(switchWorkspace(0));
