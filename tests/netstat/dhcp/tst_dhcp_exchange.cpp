@@ -6,6 +6,7 @@
 // adapter records of the Linux queries, and stop counting once the interface
 // has another address. Lease files beside an address that is not theirs, or
 // long expired, must show no DHCP facts at all.
+#include "skip_or_fail.h"
 #include "adapter_list_model.h"
 #include "netns.h"
 #include "netstat/adapter_list.h"
@@ -158,15 +159,15 @@ private:
 void DhcpExchangeTest::initTestCase()
 {
     if (!netns::available())
-        QSKIP(qPrintable(QStringLiteral("no private network namespace: ") + netns::unavailableReason()));
+        VELKARO_SKIP(qPrintable(QStringLiteral("no private network namespace: ") + netns::unavailableReason()));
     if (sbinTool(QStringLiteral("dnsmasq")).isEmpty())
-        QSKIP("dnsmasq is not installed (package dnsmasq-base)");
+        VELKARO_SKIP("dnsmasq is not installed (package dnsmasq-base)");
     // Our mounts must never reach the machine's own mount namespace.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        QSKIP("cannot make the test's mounts private");
+        VELKARO_SKIP("cannot make the test's mounts private");
     // The system's own NetworkManager and networkd files must not answer for our links.
     if (::mount("tmpfs", "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
-        QSKIP("cannot lay a private /run over the system's in the test's mount namespace");
+        VELKARO_SKIP("cannot lay a private /run over the system's in the test's mount namespace");
 }
 
 void DhcpExchangeTest::cleanup()
@@ -235,7 +236,7 @@ void DhcpExchangeTest::leaseAsGranted()
     QFETCH(QString, client);
     const QString program = sbinTool(client);
     if (program.isEmpty())
-        QSKIP(qPrintable(client + QStringLiteral(" is not installed (packages isc-dhcp-client, dhcpcd-base)")));
+        VELKARO_SKIP(qPrintable(client + QStringLiteral(" is not installed (packages isc-dhcp-client, dhcpcd-base)")));
     root_ = std::make_unique<QTemporaryDir>();
     QVERIFY(root_->isValid());
     startServer();
@@ -249,7 +250,7 @@ void DhcpExchangeTest::leaseAsGranted()
     QVERIFY(QDir().mkpath(leaseFolder));
     leaseDir_ = std::make_unique<BindMount>(leaseFolder, isc ? "/var/lib/dhcp" : "/var/lib/dhcpcd");
     if (!leaseDir_->mounted && !isc)
-        QSKIP("/var/lib/dhcpcd cannot be replaced in the test's mount namespace, and dhcpcd writes nowhere else");
+        VELKARO_SKIP("/var/lib/dhcpcd cannot be replaced in the test's mount namespace, and dhcpcd writes nowhere else");
 
     const QStringList args = clientArguments(*root_, isc, leaseFolder);
     QVERIFY2(!args.isEmpty(), "could not write the client's files");
@@ -272,7 +273,7 @@ void DhcpExchangeTest::leaseAsGranted()
         return;
 
     if (!leaseDir_->mounted)
-        QSKIP("/var/lib/dhcp cannot be replaced in the test's mount namespace, so the queries would read the system's");
+        VELKARO_SKIP("/var/lib/dhcp cannot be replaced in the test's mount namespace, so the queries would read the system's");
     verifyAdapterRecord(lease->address, before, after);
     if (QTest::currentTestFailed())
         return;
@@ -355,7 +356,7 @@ void DhcpExchangeTest::leaseFileAgainstAddress()
     if (QTest::currentTestFailed())
         return;
     if (!mountLeaseFolder(true))
-        QSKIP("/var/lib/dhcp cannot be replaced in the test's mount namespace");
+        VELKARO_SKIP("/var/lib/dhcp cannot be replaced in the test's mount namespace");
     const QString leaseFile = root_->filePath("var/lib/dhcp/dhclient.leases");
     QVERIFY(writeTestFile(leaseFile, block));
     const std::int64_t written = QFileInfo(leaseFile).lastModified().toSecsSinceEpoch();

@@ -3,6 +3,7 @@
 // one budget, however many adapters it has: 40 links with an IPv4 address in a
 // private namespace, against a stand-in on a private system bus that answers
 // every call 80 ms late (slow, yet well within the budget of one call).
+#include "skip_or_fail.h"
 #include "netns.h"
 #include "netstat/linux/linux_ip_helper.h"
 
@@ -47,10 +48,10 @@ private:
 void DhcpLoadBudgetTest::initTestCase()
 {
     if (!netns::available())
-        QSKIP(qPrintable(QStringLiteral("no private network namespace: ") + netns::unavailableReason()));
+        VELKARO_SKIP(qPrintable(QStringLiteral("no private network namespace: ") + netns::unavailableReason()));
     const QString dbusDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (dbusDaemon.isEmpty())
-        QSKIP("dbus-daemon is not installed (package dbus-daemon)");
+        VELKARO_SKIP("dbus-daemon is not installed (package dbus-daemon)");
     QVERIFY(dir_.isValid());
     for (int i = 0; i < kLinks; ++i) {
         const QString name = linkName(i);

@@ -4,6 +4,7 @@
 // service that must not hold up the load, an absent one that must stay absent,
 // a bus that never accepts, and a slow service that many adapters of one load
 // must wait for once, not once each.
+#include "skip_or_fail.h"
 #include "lease_compare.h"
 #include "netstat/linux/dhcp/bus_connection.h"
 #include "netstat/linux/dhcp/dhcp_lease_sources.h"
@@ -72,7 +73,7 @@ void DhcpNetworkManagerTest::initTestCase()
 {
     const QString dbusDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (dbusDaemon.isEmpty())
-        QSKIP("dbus-daemon is not installed (package dbus-daemon)");
+        VELKARO_SKIP("dbus-daemon is not installed (package dbus-daemon)");
     QVERIFY(dir_.isValid());
     // Activating the service would run this script and leave the marker.
     writeFile(dir_.filePath("activate.sh"), "touch " + QFile::encodeName(dir_.filePath("activated")) + "\n");
