@@ -121,9 +121,13 @@ std::optional<QPoint> LayerWindow::place() const
 
 bool LayerWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == window_ && event->type() == QEvent::Hide)
+    if (watched != window_)
+        return false;
+    if (event->type() == QEvent::Hide)
         unmap();
-    return false;
+    // The layer surface shows the window: Qt's own paints of it (the update
+    // requests a new text posts) would render into a backing store no one sees.
+    return keyed_ && event->type() == QEvent::UpdateRequest;
 }
 
 void LayerWindow::map()
