@@ -13,10 +13,11 @@
 #       test needs carried over), so XWayland's display :0 and its lock are
 #       this session's alone; starts sway on one headless output of SIZE
 #       (default 1280x800) at scale N (default 1), a grey (#808080) desktop,
-#       four workspaces, and waits until sway and XWayland answer. Sets WS_DIR
-#       (the session's folder), WS_WIDTH and WS_HEIGHT (the layout in logical
-#       pixels) and exports WAYLAND_DISPLAY, DISPLAY, XDG_RUNTIME_DIR and
-#       SWAYSOCK for the user's programs. Installs an EXIT trap that calls
+#       a session bus, and waits until sway and XWayland answer. Sets WS_DIR
+#       (the session's folder), WS_SWAY_PID, WS_WIDTH and WS_HEIGHT (the
+#       layout in logical pixels) and exports WAYLAND_DISPLAY, DISPLAY,
+#       XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS and SWAYSOCK for the user's
+#       programs. Installs an EXIT trap that calls
 #       ws_stop. Fails the test when sway or XWayland does not come up.
 #   ws_stop
 #       Ends everything the session started. Always returns 0.
@@ -86,16 +87,18 @@ _ws_private_tmp() {
 ws_stop() {
     [ -n "$WS_DIR" ] || return 0
     local pid
-    # The programs first, sway last; the virtual pointer last but sway, as
-    # sway 1.7 fails when the seat's only pointer goes while clients remain.
-    for pid in $(tac "$(_ws_pid_file)" 2>/dev/null | sed '$d'); do
-        [ "$pid" = "${WS_POINTER_PID:-}" ] || kill -TERM "$pid" 2>/dev/null
+    # The programs first, then sway (the seat's only pointer going while
+    # clients remain makes sway 1.7 fail), then the rest.
+    for pid in $(tac "$(_ws_pid_file)" 2>/dev/null); do
+        case $pid in "${WS_POINTER_PID:-}" | "${WS_SWAY_PID:-}") ;; *) kill -TERM "$pid" 2>/dev/null ;; esac
     done
-    for pid in $(tac "$(_ws_pid_file)" 2>/dev/null | sed '$d'); do
-        [ "$pid" = "${WS_POINTER_PID:-}" ] || tl_wait_exit 3 "$pid" || kill -KILL "$pid" 2>/dev/null
+    for pid in $(tac "$(_ws_pid_file)" 2>/dev/null); do
+        case $pid in "${WS_POINTER_PID:-}" | "${WS_SWAY_PID:-}") ;; *) tl_wait_exit 3 "$pid" || kill -KILL "$pid" 2>/dev/null ;; esac
     done
-    for pid in $(tac "$(_ws_pid_file)" 2>/dev/null); do kill -TERM "$pid" 2>/dev/null; done
-    for pid in $(cat "$(_ws_pid_file)" 2>/dev/null); do tl_wait_exit 3 "$pid" || kill -KILL "$pid" 2>/dev/null; done
+    for pid in ${WS_SWAY_PID:-} ${WS_POINTER_PID:-}; do
+        kill -TERM "$pid" 2>/dev/null
+        tl_wait_exit 3 "$pid" || kill -KILL "$pid" 2>/dev/null
+    done
     [ -n "${WS_WATCHDOG:-}" ] && kill "$WS_WATCHDOG" 2>/dev/null
     WS_DIR=""
     return 0
@@ -136,7 +139,13 @@ CONFIG
     export XDG_RUNTIME_DIR=$WS_DIR/runtime HOME=$WS_DIR/home WAYLAND_DISPLAY=wayland-1 DISPLAY=:0
     export WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1
     unset SWAYSOCK
+    # A session bus of its own, as every desktop has: without one, Qt's
+    # attempt to reach it leaks inside libdbus and the tests' leak check fails.
+    ws_spawn dbus-daemon --session --nofork --address="unix:path=$WS_DIR/bus" >/dev/null 2>&1
+    tl_wait_for 10 test -S "$WS_DIR/bus" || tl_fail "the session bus does not start"
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$WS_DIR/bus"
     ws_spawn sway ${WS_SWAY_DEBUG:+-d} -c "$WS_DIR/config" >"$WS_DIR/sway.log" 2>&1
+    WS_SWAY_PID=$WS_LAST_PID
     # The IPC socket's name carries sway's pid in the user's namespace.
     tl_wait_for 30 compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock" ||
         { cat "$WS_DIR/sway.log" >&2; tl_fail "sway does not start"; }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace wm::wayland {
 
@@ -25,10 +26,12 @@ class WaylandBackend final : public Backend {
 public:
     explicit WaylandBackend(Connection &connection) : connection_(connection), pointer_(connection)
     {
-        // As Qt ends the program when its X server goes: no save, exit status 1.
+        // As Qt ends the program when its X server goes: no save, exit status
+        // 1, at once (XWayland goes with the compositor, and a teardown
+        // would only meet Qt's broken X connection).
         QObject::connect(&connection, &Connection::lost, &connection, [] {
             std::fputs("Velkaro: Wayland のコンポジターとの接続が切れました。終了します。\n", stderr);
-            QCoreApplication::exit(1);
+            std::exit(1);
         });
         QObject::connect(&connection, &Connection::outputsChanged, &connection,
                          [] { emit ScreenNotifier::instance().changed(); });

@@ -191,7 +191,7 @@ case $CASE in
         cp "$WORK/config.ini" "$WORK/config.before"
         start_velkaro
         wait_located 200 50
-        kill -TERM "$(head -1 "$WS_DIR/pids")"  # sway
+        kill -TERM "$WS_SWAY_PID"
         wait_ended
         wait "$VELKARO_PID"
         status=$?
