@@ -5,7 +5,6 @@
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 #include <QAbstractEventDispatcher>
-#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <wayland-client.h>
@@ -46,7 +45,6 @@ std::int64_t distanceSquared(const QRect &rect, const QPoint &point)
 // next done.
 struct OutputListeners {
     static Output &of(void *data) { return *static_cast<Output *>(data); }
-    static Connection &connectionOf(void *data) { return *static_cast<Connection *>(data); }
 
     static void geometry(void *, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t, const char *, const char *, int32_t) {}
     static void mode(void *, wl_output *, uint32_t, int32_t, int32_t, int32_t) {}
@@ -65,10 +63,7 @@ struct OutputListeners {
     static void xdgDescription(void *, zxdg_output_v1 *, const char *) {}
 
     static void commit(void *data);
-    static Connection *owner;
 };
-
-Connection *OutputListeners::owner = nullptr;
 
 // The seat's capabilities come at its binding, before anything else could listen.
 struct SeatListener {
@@ -107,8 +102,7 @@ void OutputListeners::commit(void *data)
     if (output.logical.isEmpty())
         return;  // xdg-output has not described it yet
     output.known = true;
-    if (owner)
-        emit owner->outputsChanged();
+    emit output.connection->outputsChanged();
 }
 
 std::unique_ptr<Connection> Connection::open(const QByteArray &name)
@@ -129,14 +123,11 @@ std::unique_ptr<Connection> Connection::open(const QByteArray &name)
         connection->describe(*output);
     if (wl_display_roundtrip(connection->display_) < 0)
         return nullptr;
-    OutputListeners::owner = connection.get();
     return connection;
 }
 
 Connection::~Connection()
 {
-    if (OutputListeners::owner == this)
-        OutputListeners::owner = nullptr;
     notifier_.reset();
     if (!display_)
         return;
@@ -190,6 +181,7 @@ void Connection::onGlobalRemove(void *data, wl_registry *, std::uint32_t name)
 void Connection::addOutput(std::uint32_t global, std::uint32_t version)
 {
     auto output = std::make_unique<Output>();
+    output->connection = this;
     output->global = global;
     output->output = bindGlobal<wl_output>(registry_, global, &wl_output_interface, version, kOutputVersion);
     wl_output_add_listener(output->output, &kOutputListener, output.get());

@@ -30,7 +30,10 @@ namespace wm::wayland {
 // One output as the desktop's layout has it. Its place comes from xdg-output
 // (logical pixels of the layout, as XWayland's screens have them); its scale
 // from the output itself.
+class Connection;
+
 struct Output {
+    Connection *connection = nullptr;
     std::uint32_t global = 0;
     wl_output *output = nullptr;
     zxdg_output_v1 *xdgOutput = nullptr;

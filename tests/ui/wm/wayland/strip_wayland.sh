@@ -3,6 +3,7 @@
 # The real program's strip on a real compositor that offers the layer shell
 # (sway headless, XWayland on), one case a run:
 #   place       the saved place; the desktop shows through every keyed pixel
+#   default     no config.ini: the default place, at the output's bottom right
 #   beneath     a window of another program under the strip shows through it,
 #               and the strip stays above that window when it is focused
 #   workspace   on workspace 2 the strip is still there
@@ -103,6 +104,12 @@ case $CASE in
         wait_located 200 50
         [ "$CASE" = place ] && wait_through 128 128 128
         tl_pass "the strip stands at its saved place, cut out"
+        ;;
+    default)
+        start_velkaro
+        # 30 twips left of the right edge, 375 above the bottom: 1280 - 70, 800 - 729.
+        wait_located 1210 71
+        tl_pass "without a file the strip stands at the output's bottom right"
         ;;
     beneath)
         green_window
