@@ -11,6 +11,7 @@
 #include "platform_setup.h"
 #include "scene.h"
 #include "window_manager.h"
+#include "strip_fixture.h"
 #include "window_rig.h"
 #include "skip_or_fail.h"
 
@@ -72,25 +73,6 @@ QImage onScreen(const QWidget& window, const QSize& device)
         .copy();
 }
 
-// What Qt renders of the window at device pixels: the fallback's picture.
-QImage rendered(QWidget& window, qreal scale)
-{
-    QImage image(window.size() * scale, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    image.setDevicePixelRatio(scale);
-    window.render(&image, QPoint(), QRegion(),
-                  QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
-    image.setDevicePixelRatio(1);
-    return image;
-}
-
-QString describeRegion(const QRegion& region)
-{
-    const QRect b = region.boundingRect();
-    return QStringLiteral("%1 rectangles within %2,%3 %4x%5").arg(region.rectCount()).arg(b.x()).arg(b.y())
-        .arg(b.width()).arg(b.height());
-}
-
 }  // namespace
 
 class TestStripX11 : public QObject {
@@ -108,50 +90,25 @@ void TestStripX11::initTestCase()
     ui::installFontSubstitutes();
 }
 
-void TestStripX11::serverPictureIsQtsPicture_data()
-{
-    QTest::addColumn<QString>("send");
-    QTest::addColumn<QString>("receive");
-    QTest::addColumn<QString>("unit");
-    QTest::addColumn<int>("sendBar");
-    QTest::newRow("small values") << "0.00" << "1.23" << "KB" << 0;
-    QTest::newRow("tens and hundreds") << "47.0" << "123" << "MB" << 470;
-    QTest::newRow("full") << "999" << "8.88" << "B" << 9990;
-    QTest::newRow("falling counter") << "-4.56" << "12.3" << "KB" << 0;
-}
+void TestStripX11::serverPictureIsQtsPicture_data() { strip_fixture::addRows(); }
 
 void TestStripX11::serverPictureIsQtsPicture()
 {
-    QFETCH(QString, send);
-    QFETCH(QString, receive);
-    QFETCH(QString, unit);
-    QFETCH(int, sendBar);
     UiRig rig;
-    rig.writeConfig("sendUnit=KB\r\ngetUnit=KB\r\nWindowX=1500\r\nWindowY=150\r\n");
-    rig.dialog->Load();
-    rig.dialog->Timer1.stop();  // the test writes the values
-    Form1& meter = rig.meter();
+    Form1& meter = strip_fixture::load(rig);
     QVERIFY(QTest::qWaitForWindowExposed(&meter));
     QVERIFY(wm::drawsPicture(&meter));
     const QString family = QFontInfo(meter.Label1->font()).family();
     const QString expected = qEnvironmentVariable("VELKARO_EXPECTED_FONT");
     QVERIFY2(family.startsWith(expected), qPrintable(family));
 
-    // A first tick at design places, then the row's values.
-    meter.setValue(meter::Way::Send, QStringLiteral("8.88"));
-    meter.contentChanged();
-    meter.setValue(meter::Way::Send, send);
-    meter.setValue(meter::Way::Receive, receive);
-    meter.setSendUnitLabel(unit);
-    meter.setBar(meter::Way::Send, {10000 - sendBar, sendBar});
-    meter.setBar(meter::Way::Receive, {10000 - 1230, 1230});
-    meter.contentChanged();
+    strip_fixture::showRow(meter);
     syncWithServer();
 
     const qreal scale = meter.devicePixelRatioF();
-    const QImage picture = rendered(meter, scale);
+    const QImage picture = strip_fixture::rendered(meter, scale);
     const QRegion kept = wm::colorKeyRegion(picture, qRgb(0, 0, 0));
-    QTRY_COMPARE(describeRegion(xShape(meter) ^ kept), describeRegion(QRegion()));
+    QTRY_COMPARE(strip_fixture::describeRegion(xShape(meter) ^ kept), strip_fixture::describeRegion(QRegion()));
     // The window manager's frame takes the new shape when it has read the
     // shape event, a moment after the window itself: wait for the screen.
     QImage screen;
@@ -205,7 +162,7 @@ void TestStripX11::serverPictureIsQtsPicture()
                 if ((screen.pixel(x, y) & 0xffffff) == colour)
                     drawn += QRect(x, y, 1, 1);
         QVERIFY2((drawn ^ ink).isEmpty(), qPrintable(label->objectName() + QStringLiteral(": ")
-                                                     + describeRegion(drawn ^ ink)));
+                                                     + strip_fixture::describeRegion(drawn ^ ink)));
     }
 }
 

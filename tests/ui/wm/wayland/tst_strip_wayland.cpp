@@ -11,7 +11,7 @@
 #include "scene_image.h"
 #include "wayland/layer_window.h"
 #include "window_manager.h"
-#include "window_rig.h"
+#include "strip_fixture.h"
 #include "window_state.h"
 
 #include <QApplication>
@@ -23,17 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-// What Qt renders of the window at device pixels, keyed as the layer's buffer is.
-QImage rendered(QWidget& window, qreal scale)
-{
-    QImage image(window.size() * scale, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    image.setDevicePixelRatio(scale);
-    window.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
-    image.setDevicePixelRatio(1);
-    return image;
-}
 
 QImage keyedOut(const QImage& rgb)
 {
@@ -50,13 +39,6 @@ QImage outputShot()
     if (!grim.waitForFinished(10000) || grim.exitCode() != 0)
         return QImage();
     return QImage::fromData(grim.readAllStandardOutput(), "PPM").convertToFormat(QImage::Format_RGB32);
-}
-
-QString describeRegion(const QRegion& region)
-{
-    const QRect b = region.boundingRect();
-    return QStringLiteral("%1 rectangles within %2,%3 %4x%5").arg(region.rectCount()).arg(b.x()).arg(b.y())
-        .arg(b.width()).arg(b.height());
 }
 
 }  // namespace
@@ -76,54 +58,29 @@ void TestStripWayland::initTestCase()
     ui::installFontSubstitutes();
 }
 
-void TestStripWayland::layerPictureIsQtsPicture_data()
-{
-    QTest::addColumn<QString>("send");
-    QTest::addColumn<QString>("receive");
-    QTest::addColumn<QString>("unit");
-    QTest::addColumn<int>("sendBar");
-    QTest::newRow("small values") << "0.00" << "1.23" << "KB" << 0;
-    QTest::newRow("tens and hundreds") << "47.0" << "123" << "MB" << 470;
-    QTest::newRow("full") << "999" << "8.88" << "B" << 9990;
-}
+void TestStripWayland::layerPictureIsQtsPicture_data() { strip_fixture::addRows(); }
 
 void TestStripWayland::layerPictureIsQtsPicture()
 {
-    QFETCH(QString, send);
-    QFETCH(QString, receive);
-    QFETCH(QString, unit);
-    QFETCH(int, sendBar);
     UiRig rig;
-    rig.writeConfig("sendUnit=KB\r\ngetUnit=KB\r\nWindowX=1500\r\nWindowY=150\r\n");
-    rig.dialog->Load();
-    rig.dialog->Timer1.stop();  // the test writes the values
-    Form1& meter = rig.meter();
+    Form1& meter = strip_fixture::load(rig);
     QVERIFY(wm::drawsPicture(&meter));
     const QString family = QFontInfo(meter.Label1->font()).family();
     QVERIFY2(family.startsWith(qEnvironmentVariable("VELKARO_EXPECTED_FONT")), qPrintable(family));
     auto* layer = dynamic_cast<wm::wayland::LayerWindow*>(wm::WindowState::find(&meter)->native.get());
     QVERIFY(layer);
-
-    // A first tick at design places, then the row's values.
-    meter.setValue(meter::Way::Send, QStringLiteral("8.88"));
-    meter.contentChanged();
-    meter.setValue(meter::Way::Send, send);
-    meter.setValue(meter::Way::Receive, receive);
-    meter.setSendUnitLabel(unit);
-    meter.setBar(meter::Way::Send, {10000 - sendBar, sendBar});
-    meter.setBar(meter::Way::Receive, {10000 - 1230, 1230});
-    meter.contentChanged();
+    strip_fixture::showRow(meter);
 
     const int scale = layer->scale();
     QCOMPARE(scale, qEnvironmentVariableIntValue("VELKARO_EXPECTED_SCALE"));
-    const QImage qt = rendered(meter, scale);
+    const QImage qt = strip_fixture::rendered(meter, scale);
     const QImage expected = keyedOut(qt);
     QCOMPARE(layer->picture().size(), expected.size());
     QVERIFY(layer->picture() == expected);
     QRegion input;
     for (const QRect& rect : layer->inputRects())
         input += rect;
-    QCOMPARE(describeRegion(input ^ wm::colorKeyRegion(qt, qRgb(0, 0, 0))), describeRegion(QRegion()));
+    QCOMPARE(strip_fixture::describeRegion(input ^ wm::colorKeyRegion(qt, qRgb(0, 0, 0))), strip_fixture::describeRegion(QRegion()));
 
     // What the output shows over the strip's place: the picture where it is
     // kept, the grey desktop where it is keyed.
