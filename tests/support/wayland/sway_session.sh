@@ -64,7 +64,8 @@ ws_pointer() {
 # A fresh /tmp, with each top-level folder that the test's files lie in
 # carried over (the source tree, the program, the test's tools, $PWD,
 # $TMPDIR, WS_CARRY): each is opened before the new /tmp hides it, and bound
-# back from that descriptor, so nothing is left behind in the old /tmp.
+# back from that descriptor (its path not resolved again: that would name the
+# new, empty folder), so nothing is left behind in the old /tmp.
 _ws_private_tmp() {
     local place top carried=" " fds=() tops=() i
     for place in "$TL_SUPPORT" "${VELKARO:-}" "${WS_VIRTUAL_POINTER:-}" "$PWD" "${TMPDIR:-}" ${WS_CARRY:-}; do
@@ -78,7 +79,7 @@ _ws_private_tmp() {
     done
     mount -t tmpfs -o mode=1777 tmpfs /tmp || tl_fail "cannot mount a private /tmp"
     for i in "${!fds[@]}"; do
-        mkdir -p "/tmp/${tops[$i]}" && mount --bind "/proc/self/fd/${fds[$i]}" "/tmp/${tops[$i]}" ||
+        mkdir -p "/tmp/${tops[$i]}" && mount --no-canonicalize --bind "/proc/self/fd/${fds[$i]}" "/tmp/${tops[$i]}" ||
             tl_fail "cannot carry /tmp/${tops[$i]} over"
         eval "exec ${fds[$i]}<&-"
     done
