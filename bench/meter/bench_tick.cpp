@@ -51,8 +51,8 @@ void BM_Tick(benchmark::State& state)
         ip.entryIndices.clear();
         clock.ms += 1000;
         const meter::TickResult r = tick.run(rows, adaptInfo, live, prevGet, prevSend);
-        prevGet = r.prevGetBytes;
-        prevSend = r.prevSendBytes;
+        prevGet = r.prevGetBytes();
+        prevSend = r.prevSendBytes();
         benchmark::DoNotOptimize(r);
     }
 }
