@@ -167,8 +167,13 @@ void fIfTable::buildFrame1()
         refitToText(direction);
     }
     for (const UnitRowDesign& row : kUnitRows) {
-        columns_[row.way].value = makeCaption(Frame1, QLatin1String(row.valueName), held_.values[row.way],
-                                              {1440, row.top, 60, 180}, Qt::AlignRight);
+        QLabel* value = makeCaption(Frame1, QLatin1String(row.valueName), held_.values[row.way],
+                                    {1440, row.top, 60, 180}, Qt::AlignRight);
+        // Filled with the window colour the frame shows behind it, so a new
+        // value every second repaints the label alone, not the frame and its
+        // caption under it.
+        value->setAutoFillBackground(true);
+        columns_[row.way].value = value;
     }
     for (const UnitRowDesign& row : kUnitRows)
         columns_[row.way].list->setParent(Frame1);

@@ -92,6 +92,7 @@ private slots:
     void tickWritesWindows();
     void tickStoppedEarlyKeepsDisplay();
     void tickReadsListsAsTheyAreNow();
+    void valueLabelsLookAsTheFrameBehind();
     void refreshRacingNewLinkShowsNoOtherTraffic();
     void tableReloadsWithoutNotifier();
     void captionsAndTabOrder();
@@ -410,6 +411,25 @@ void DialogTest::tickReadsListsAsTheyAreNow()
     d.tick();
     QCOMPARE(d.getLabel->text(), QStringLiteral("77,777"));
     QCOMPARE(rig->ip.unscriptedCalls, 0);
+}
+
+// The value labels paint their own background, so that a new value repaints
+// them alone; the frame they stand on must look the same as without it.
+void DialogTest::valueLabelsLookAsTheFrameBehind()
+{
+    auto rig = started();
+    fIfTable& d = *rig->dialog;
+    rig->ip.setEntry(makeRow(2, "veth0", 1000, 500));
+    d.tick();
+    rig->ip.setEntry(makeRow(2, "veth0", 1000 + 38400, 500 + 1024));
+    d.tick();
+    rig->meter().settingsCommand();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(d.getValue->autoFillBackground() && d.sendValue->autoFillBackground());
+    const QImage filled = d.Frame1->grab().toImage();
+    for (QLabel* value : {d.getValue, d.sendValue})
+        value->setAutoFillBackground(false);
+    QCOMPARE(d.Frame1->grab().toImage(), filled);
 }
 
 // The adapter list names a link the table does not hold yet (it came between
