@@ -2,6 +2,7 @@
 // One whole tick, from the row search to the new counts, and its costliest parts.
 #include "meter/details.h"
 #include "meter/display.h"
+#include "meter/pictures.h"
 #include "meter/tick.h"
 #include "scripted_ip_helper.h"
 
@@ -95,6 +96,18 @@ void BM_DisplayText(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DisplayText)->Arg(0)->Arg(1)->ArgName("de_DE");
+
+// The display text and its bar as the tick makes them, the symbols asked once.
+void BM_ShownValue(benchmark::State& state)
+{
+    const meter::Pictures pictures(localeFor(state));
+    double value = 0.0;
+    for (auto _ : state) {
+        value = value > 1100 ? 0.0 : value + 0.731;
+        benchmark::DoNotOptimize(pictures.shown(value));
+    }
+}
+BENCHMARK(BM_ShownValue)->Arg(0)->Arg(1)->ArgName("de_DE");
 
 void BM_LeaseText(benchmark::State& state)
 {

@@ -64,16 +64,15 @@ bool isZero(const Decimal& d)
            && std::all_of(d.fraction.begin(), d.fraction.end(), [](char c) { return c == '0'; });
 }
 
-QString pictureText(const Decimal& d, const NumberSymbols& symbols)
+QString pictureText(const Decimal& d, const QString& decimal, const QString& minus)
 {
     QString text;
-    text.reserve(static_cast<qsizetype>(d.whole.size() + d.fraction.size()) + symbols.minus.size()
-                 + symbols.decimal.size());
+    text.reserve(static_cast<qsizetype>(d.whole.size() + d.fraction.size()) + minus.size() + decimal.size());
     if (d.negative)
-        text += symbols.minus;
+        text += minus;
     text += QLatin1StringView(d.whole.data(), static_cast<qsizetype>(d.whole.size()));
     if (!d.fraction.empty()) {
-        text += symbols.decimal;
+        text += decimal;
         text += QLatin1StringView(d.fraction.data(), static_cast<qsizetype>(d.fraction.size()));
     }
     return text;
@@ -180,18 +179,24 @@ std::optional<double> unitDivisor(const QString& unit)
     return std::nullopt;
 }
 
-QString displayText(double value, const QLocale& locale) { return displayText(value, NumberSymbols(locale)); }
+QString displayText(double value, const QLocale& locale)
+{
+    // Only the symbols the text takes are asked for.
+    const Decimal d = displayDecimal(value);
+    return pictureText(d, d.fraction.empty() ? QString() : locale.decimalPoint(),
+                       d.negative ? locale.negativeSign() : QString());
+}
 
 QString displayText(double value, const NumberSymbols& symbols)
 {
-    return pictureText(displayDecimal(value), symbols);
+    return pictureText(displayDecimal(value), symbols.decimal, symbols.minus);
 }
 
 ShownValue shownValue(double value, const NumberSymbols& symbols)
 {
     const Decimal d = displayDecimal(value);
     // The shown digits are at most "999" and one decimal: always a height.
-    return {pictureText(d, symbols), barFromDecimal(d).value_or(Bar{10000, 0})};
+    return {pictureText(d, symbols.decimal, symbols.minus), barFromDecimal(d).value_or(Bar{10000, 0})};
 }
 
 QString formatCounter(std::uint32_t count, const QLocale& locale)

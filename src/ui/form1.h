@@ -38,8 +38,8 @@ class Form1 : public QWidget, public settings::SettingsTarget, public wm::SceneS
         QLabel* value = nullptr;
         QLabel* unit = nullptr;
         QLabel* caption = nullptr;
-        int barLeft = 0;                     // twips
-        meter::Bar barTwips{9840, 150};      // as the tick left it; the design place before
+        int barLeft = 0;  // twips
+        meter::Bar barTwips{9840, 150};  // as the tick left it; the design place before
     };
     // Declared before the controls' names below, which refer to its members.
     meter::PerWay<Column> columns_;
