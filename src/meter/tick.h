@@ -34,7 +34,6 @@ struct LiveSettings {
     QString sendUnit;  // text of Combo2 (send)
 
     const QString& unit(Way way) const { return way == Way::Receive ? getUnit : sendUnit; }
-    bool operator==(const LiveSettings&) const = default;
 };
 
 // The tick's twelve steps, in their order.
