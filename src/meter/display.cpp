@@ -199,11 +199,6 @@ ShownValue shownValue(double value, const NumberSymbols& symbols)
     return {pictureText(d, symbols.decimal, symbols.minus), barFromDecimal(d).value_or(Bar{10000, 0})};
 }
 
-QString formatCounter(std::uint32_t count, const QLocale& locale)
-{
-    return formatCounter(count, NumberSymbols(locale));
-}
-
 QString formatCounter(std::uint32_t count, const NumberSymbols& symbols)
 {
     // Built by hand: QLocale leaves the group separator out in the C locale,
@@ -221,11 +216,6 @@ QString formatCounter(std::uint32_t count, const NumberSymbols& symbols)
     return text;
 }
 
-std::optional<double> readBack(const QString& text, const QLocale& locale)
-{
-    return readBack(text, NumberSymbols(locale));
-}
-
 std::optional<double> readBack(const QString& text, const NumberSymbols& symbols)
 {
     const auto d = parseDecimal(text, symbols);
@@ -237,11 +227,6 @@ std::optional<double> readBack(const QString& text, const NumberSymbols& symbols
     if (error != std::errc() || end != plain.data() + plain.size())
         return std::nullopt;
     return value;
-}
-
-std::optional<Bar> barFromText(const QString& displayText, const QLocale& locale)
-{
-    return barFromText(displayText, NumberSymbols(locale));
 }
 
 std::optional<Bar> barFromText(const QString& displayText, const NumberSymbols& symbols)

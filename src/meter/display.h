@@ -58,21 +58,30 @@ struct ShownValue {
 ShownValue shownValue(double value, const NumberSymbols& symbols);
 
 // A counter as "#,##0": always grouped with the locale's group separator.
-QString formatCounter(std::uint32_t count, const QLocale& locale);
 QString formatCounter(std::uint32_t count, const NumberSymbols& symbols);
+inline QString formatCounter(std::uint32_t count, const QLocale& locale)
+{
+    return formatCounter(count, NumberSymbols(locale));
+}
 
 // A caption or display text read back as a number with the locale's
 // conventions, group separators accepted. Nothing when it is no number. Reads
 // exactly what the pictures write: an optional minus, ASCII digits either
 // ungrouped or in groups of three after the first ("12.5" is no number in
 // de_DE rather than 125), and an optional decimal part.
-std::optional<double> readBack(const QString& text, const QLocale& locale);
 std::optional<double> readBack(const QString& text, const NumberSymbols& symbols);
+inline std::optional<double> readBack(const QString& text, const QLocale& locale)
+{
+    return readBack(text, NumberSymbols(locale));
+}
 
 // h = Int(displayed number x 10), top = 10000 - h, taken on the decimal digits
 // so that "12.4" gives exactly 124. Nothing when the text is no number (or its
 // height passes int); a negative number gives height 0, as no bar has less.
-std::optional<Bar> barFromText(const QString& displayText, const QLocale& locale);
 std::optional<Bar> barFromText(const QString& displayText, const NumberSymbols& symbols);
+inline std::optional<Bar> barFromText(const QString& displayText, const QLocale& locale)
+{
+    return barFromText(displayText, NumberSymbols(locale));
+}
 
 }  // namespace meter
