@@ -21,6 +21,8 @@ KeptDetails::details(const std::vector<netstat::IP_ADAPTER_INFO>& adaptInfo, int
     kept_->index = index;
     std::memcpy(&kept_->record, &record, sizeof record);  // padding too, as the compare reads it
     kept_->texts = std::move(*texts);
+    for (QString& text : kept_->texts)
+        text.squeeze();  // kept for long: no spare capacity from the decoder
     return &kept_->texts;
 }
 

@@ -40,6 +40,7 @@ const QString& RowNames::name(const std::vector<netstat::MIB_IFROW>& rows, std::
         return kept.name;
     kept.decoded = false;
     kept.name = netstat::ByteToStr(rows[i].bDescr);
+    kept.name.squeeze();  // the decoder's buffer is the whole field: keep only the name
     kept.bytes = QByteArray(field, static_cast<qsizetype>(usedLength(field)));
     kept.decoded = true;
     return kept.name;
