@@ -2,6 +2,7 @@
 // One whole tick, from the row search to the new counts, and its costliest parts.
 #include "meter/details.h"
 #include "meter/display.h"
+#include "meter/pictures.h"
 #include "meter/tick.h"
 #include "scripted_ip_helper.h"
 
@@ -51,12 +52,39 @@ void BM_Tick(benchmark::State& state)
         ip.entryIndices.clear();
         clock.ms += 1000;
         const meter::TickResult r = tick.run(rows, adaptInfo, live, prevGet, prevSend);
-        prevGet = r.prevGetBytes;
-        prevSend = r.prevSendBytes;
+        r.keepPreviousCounts(prevGet, prevSend);
         benchmark::DoNotOptimize(r);
     }
 }
 BENCHMARK(BM_Tick)->Arg(0)->Arg(1)->ArgName("de_DE");
+
+// The row search on a host with many links (containers, VPNs): the chosen
+// one among 500, the last row, so every row's name is compared each second.
+void BM_TickManyLinks(benchmark::State& state)
+{
+    testsupport::ScriptedIpHelper ip;
+    BenchClock clock;
+    meter::Tick tick(ip, clock, QLocale::c());
+    std::vector<netstat::MIB_IFROW> rows;
+    for (std::uint32_t i = 1; i < 500; ++i)
+        rows.push_back(makeRow(i, ("veth" + std::to_string(i)).c_str()));
+    rows.push_back(makeRow(500, "wlp2s0"));
+    const std::vector<netstat::IP_ADAPTER_INFO> adaptInfo{makeAdapter("wlp2s0", "198.51.100.20", "255.255.255.0")};
+    const meter::LiveSettings live{"wlp2s0", 0, "KB", "MB"};
+    double prevGet = 0;
+    double prevSend = 0;
+    std::uint32_t counter = 1000000;
+    for (auto _ : state) {
+        counter += 123457;
+        ip.setEntry(makeRow(500, "wlp2s0", counter, counter / 3));
+        ip.entryIndices.clear();
+        clock.ms += 1000;
+        const meter::TickResult r = tick.run(rows, adaptInfo, live, prevGet, prevSend);
+        r.keepPreviousCounts(prevGet, prevSend);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_TickManyLinks);
 
 void BM_DisplayText(benchmark::State& state)
 {
@@ -68,6 +96,18 @@ void BM_DisplayText(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DisplayText)->Arg(0)->Arg(1)->ArgName("de_DE");
+
+// The display text and its bar as the tick makes them, the symbols asked once.
+void BM_ShownValue(benchmark::State& state)
+{
+    const meter::Pictures pictures(localeFor(state));
+    double value = 0.0;
+    for (auto _ : state) {
+        value = value > 1100 ? 0.0 : value + 0.731;
+        benchmark::DoNotOptimize(pictures.shown(value));
+    }
+}
+BENCHMARK(BM_ShownValue)->Arg(0)->Arg(1)->ArgName("de_DE");
 
 void BM_LeaseText(benchmark::State& state)
 {

@@ -95,6 +95,49 @@ void BM_FullTick(benchmark::State &state)
 }
 BENCHMARK(BM_FullTick)->ArgName("changing")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// Counts the events of the kinds that wake the event loop after a tick: a
+// layout pass asked for, a repaint, and any other posted event.
+class PostedEvents : public QObject {
+public:
+    PostedEvents() { qApp->installEventFilter(this); }
+    ~PostedEvents() override { qApp->removeEventFilter(this); }
+    long layoutRequests = 0;
+    long updateRequests = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++layoutRequests;
+        else if (event->type() == QEvent::UpdateRequest)
+            ++updateRequests;
+        return false;
+    }
+};
+
+// The changing tick with the settings dialog shown: its value labels, detail
+// boxes and counter labels are written too. The counters say what each tick
+// posts beyond the strip's own repaint.
+void BM_FullTickDialogOpen(benchmark::State &state)
+{
+    RunningProgram &p = program();
+    p.dialog->meter().settingsCommand();
+    settle(300);
+    PostedEvents posted;
+    for (auto _ : state) {
+        p.nextSample(true);
+        p.dialog->tick();
+        QCoreApplication::processEvents();
+        syncWithServer();
+    }
+    const auto perTick = benchmark::Counter::kAvgIterations;
+    state.counters["layout_requests"] = benchmark::Counter(double(posted.layoutRequests), perTick);
+    state.counters["update_requests"] = benchmark::Counter(double(posted.updateRequests), perTick);
+    p.dialog->hide();
+    settle(100);
+}
+BENCHMARK(BM_FullTickDialogOpen)->Unit(benchmark::kMicrosecond);
+
 // The same with this machine's own netlink answers for the first adapter: what
 // a user's tick costs. Back-to-back ticks see little traffic, so this is
 // mostly the steady case with the real sample.

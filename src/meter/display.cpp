@@ -58,16 +58,21 @@ Decimal roundedTo(Decimal d, std::size_t places)
     return d;
 }
 
-QString pictureText(const Decimal& d, const QLocale& locale)
+bool isZero(const Decimal& d)
 {
-    const bool zero = std::all_of(d.whole.begin(), d.whole.end(), [](char c) { return c == '0'; })
-                      && std::all_of(d.fraction.begin(), d.fraction.end(), [](char c) { return c == '0'; });
+    return std::all_of(d.whole.begin(), d.whole.end(), [](char c) { return c == '0'; })
+           && std::all_of(d.fraction.begin(), d.fraction.end(), [](char c) { return c == '0'; });
+}
+
+QString pictureText(const Decimal& d, const QString& decimal, const QString& minus)
+{
     QString text;
-    if (d.negative && !zero)
-        text += locale.negativeSign();
+    text.reserve(static_cast<qsizetype>(d.whole.size() + d.fraction.size()) + minus.size() + decimal.size());
+    if (d.negative)
+        text += minus;
     text += QLatin1StringView(d.whole.data(), static_cast<qsizetype>(d.whole.size()));
     if (!d.fraction.empty()) {
-        text += locale.decimalPoint();
+        text += decimal;
         text += QLatin1StringView(d.fraction.data(), static_cast<qsizetype>(d.fraction.size()));
     }
     return text;
@@ -99,11 +104,11 @@ std::optional<std::string> wholeDigits(QStringView text, const QString& group)
 
 // Text in the pictures' form: an optional minus, digits grouped with the
 // locale's separator or not at all, and an optional decimal part.
-std::optional<Decimal> parseDecimal(const QString& text, const QLocale& locale)
+std::optional<Decimal> parseDecimal(const QString& text, const NumberSymbols& symbols)
 {
     QStringView rest(text);
     Decimal d;
-    const QString minus = locale.negativeSign();
+    const QString& minus = symbols.minus;
     if (rest.startsWith(minus)) {
         d.negative = true;
         rest = rest.mid(minus.size());
@@ -111,9 +116,9 @@ std::optional<Decimal> parseDecimal(const QString& text, const QLocale& locale)
         d.negative = true;
         rest = rest.mid(1);
     }
-    const QString point = locale.decimalPoint();
+    const QString& point = symbols.decimal;
     const qsizetype at = rest.indexOf(point);
-    const auto whole = wholeDigits(at < 0 ? rest : rest.left(at), locale.groupSeparator());
+    const auto whole = wholeDigits(at < 0 ? rest : rest.left(at), symbols.group);
     if (!whole)
         return std::nullopt;
     d.whole = *whole;
@@ -126,50 +131,94 @@ std::optional<Decimal> parseDecimal(const QString& text, const QLocale& locale)
     return d;
 }
 
+// The digits the display rule shows for a value: "999" from 999 up, Int(v)
+// from 100, else rounded to one or two places. A rounded zero has no sign.
+Decimal displayDecimal(double value)
+{
+    if (std::isnan(value))
+        value = 0.0;
+    if (value >= 999)
+        return Decimal{false, "999", {}};
+    if (value >= 100)
+        return Decimal{false, std::to_string(static_cast<int>(std::floor(value))), {}};
+    if (!std::isfinite(value))
+        value = 0.0;
+    Decimal d = roundedTo(shortestDecimal(value), value >= 10 ? 1 : 2);
+    if (isZero(d))
+        d.negative = false;
+    return d;
+}
+
+// Number x 10 on the digits themselves: 12.4 gives exactly 124, never 123.99...
+std::optional<Bar> barFromDecimal(const Decimal& d)
+{
+    const std::string tenths = d.whole + (d.fraction.empty() ? std::string("0") : d.fraction.substr(0, 1));
+    int height = 0;
+    const auto [end, error] = std::from_chars(tenths.data(), tenths.data() + tenths.size(), height);
+    if (error != std::errc())
+        return std::nullopt;
+    // A bar has no negative height; Int of a negative number would give one.
+    if (d.negative)
+        height = 0;
+    return Bar{10000 - height, height};
+}
+
 }  // namespace
+
+NumberSymbols::NumberSymbols(const QLocale& locale)
+    : group(locale.groupSeparator()), decimal(locale.decimalPoint()), minus(locale.negativeSign())
+{
+}
 
 std::optional<double> unitDivisor(const QString& unit)
 {
-    if (unit == u"B")
-        return 1.0;
-    if (unit == u"KB")
-        return 1024.0;
-    if (unit == u"MB")
-        return 1048576.0;
+    for (const Unit& u : kUnits) {
+        if (unit == QStringView(u.text))
+            return u.divisor;
+    }
     return std::nullopt;
 }
 
 QString displayText(double value, const QLocale& locale)
 {
-    if (std::isnan(value))
-        value = 0.0;
-    if (value >= 999)
-        return QStringLiteral("999");
-    if (value >= 100)
-        return QString::number(static_cast<int>(std::floor(value)));
-    if (!std::isfinite(value))
-        value = 0.0;
-    return pictureText(roundedTo(shortestDecimal(value), value >= 10 ? 1 : 2), locale);
+    // Only the symbols the text takes are asked for.
+    const Decimal d = displayDecimal(value);
+    return pictureText(d, d.fraction.empty() ? QString() : locale.decimalPoint(),
+                       d.negative ? locale.negativeSign() : QString());
 }
 
-QString formatCounter(std::uint32_t count, const QLocale& locale)
+QString displayText(double value, const NumberSymbols& symbols)
+{
+    return pictureText(displayDecimal(value), symbols.decimal, symbols.minus);
+}
+
+ShownValue shownValue(double value, const NumberSymbols& symbols)
+{
+    const Decimal d = displayDecimal(value);
+    // The shown digits are at most "999" and one decimal: always a height.
+    return {pictureText(d, symbols.decimal, symbols.minus), barFromDecimal(d).value_or(Bar{10000, 0})};
+}
+
+QString formatCounter(std::uint32_t count, const NumberSymbols& symbols)
 {
     // Built by hand: QLocale leaves the group separator out in the C locale,
     // and groups by two in some (hi_IN), where the picture groups by three.
-    const std::string digits = std::to_string(count);
-    const QString group = locale.groupSeparator();
+    char digits[16];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, count);
+    const auto size = static_cast<std::size_t>(end - digits);
     QString text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            text += group;
+    text.reserve(static_cast<qsizetype>(size + (size - 1) / 3 * static_cast<std::size_t>(symbols.group.size())));
+    for (std::size_t i = 0; i < size; ++i) {
+        if (i > 0 && (size - i) % 3 == 0)
+            text += symbols.group;
         text += QLatin1Char(digits[i]);
     }
     return text;
 }
 
-std::optional<double> readBack(const QString& text, const QLocale& locale)
+std::optional<double> readBack(const QString& text, const NumberSymbols& symbols)
 {
-    const auto d = parseDecimal(text, locale);
+    const auto d = parseDecimal(text, symbols);
     if (!d)
         return std::nullopt;
     const std::string plain = (d->negative ? "-" : "") + d->whole + (d->fraction.empty() ? "" : "." + d->fraction);
@@ -180,21 +229,12 @@ std::optional<double> readBack(const QString& text, const QLocale& locale)
     return value;
 }
 
-std::optional<Bar> barFromText(const QString& displayText, const QLocale& locale)
+std::optional<Bar> barFromText(const QString& displayText, const NumberSymbols& symbols)
 {
-    const auto d = parseDecimal(displayText, locale);
+    const auto d = parseDecimal(displayText, symbols);
     if (!d)
         return std::nullopt;
-    // Number x 10 on the digits themselves: 12.4 gives exactly 124, never 123.99...
-    const std::string tenths = d->whole + (d->fraction.empty() ? std::string("0") : d->fraction.substr(0, 1));
-    int height = 0;
-    const auto [end, error] = std::from_chars(tenths.data(), tenths.data() + tenths.size(), height);
-    if (error != std::errc())
-        return std::nullopt;
-    // A bar has no negative height; Int of a negative number would give one.
-    if (d->negative)
-        height = 0;
-    return Bar{10000 - height, height};
+    return barFromDecimal(*d);
 }
 
 }  // namespace meter

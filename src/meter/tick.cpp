@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "meter/tick.h"
 
-#include "meter/details.h"
-#include "netstat/byte_to_str.h"
 #include "netstat/failure.h"
 
 #include <exception>
@@ -10,9 +8,9 @@
 
 namespace meter {
 
-namespace {
-
 using netstat::Failure;
+
+namespace {
 
 // Counts the steps as they finish, so a stop knows where it happened.
 class StepCounter {
@@ -25,84 +23,77 @@ private:
     TickResult& result_;
 };
 
-// One direction's inputs and outputs: receive (steps 5-8) or send (9-12).
-struct Direction {
-    const QString& unit;
-    const QString& counterText;
-    QString& valueText;
-    Bar& bar;
-    double& prev;  // in: the previous count; out: the new one
-    std::optional<CountOrigin>& origin;
-};
+std::uint32_t counterOf(const netstat::MIB_IFROW& row, Way way)
+{
+    return way == Way::Receive ? row.dwInOctets : row.dwOutOctets;
+}
 
-struct Sample {
+}  // namespace
+
+struct Tick::Sample {
     netstat::MIB_IFROW row{};
     bool answered = false;
     std::int64_t atMs = 0;
 };
 
+Tick::Tick(netstat::IpHelper& ipHelper, const MonotonicClock& clock, QLocale locale)
+    : ipHelper_(ipHelper), clock_(clock), pictures_(locale), details_(std::move(locale))
+{
+}
+
 // The last row whose description equals the adapter's. None when no row does:
 // the interface is not in the table (any more, or not yet), and another row's
 // counters would only show another link's traffic under this name.
-std::optional<std::size_t> searchRow(const std::vector<netstat::MIB_IFROW>& ifRows, const QString& ifName)
+std::optional<std::size_t> Tick::searchRow(const std::vector<netstat::MIB_IFROW>& ifRows, const QString& ifName)
 {
     if (ifRows.empty())
         throw Failure(Failure::Kind::OutOfBounds, "the interface table is not loaded");
     std::optional<std::size_t> match;
     for (std::size_t i = 0; i < ifRows.size(); ++i) {
-        if (netstat::ByteToStr(ifRows[i].bDescr) == ifName)
+        if (rowNames_.name(ifRows, i) == ifName)
             match = i;
     }
     return match;
 }
 
-double readBackOrFail(const QString& text, const QLocale& locale)
+// One way's four steps: value, text, bar, previous count.
+void Tick::runWay(Way way, const LiveSettings& live, const Sample& sample, TickResult& result)
 {
-    const auto number = readBack(text, locale);
-    if (!number)
-        throw Failure(Failure::Kind::Conversion, "a text of the tick does not read back as a number");
-    return *number;
-}
-
-void runDirection(const Direction& d, const Sample& sample, const QLocale& locale, StepCounter& steps)
-{
-    // The caption is read back once: both steps that need its number read the same text.
+    StepCounter steps(result);
+    WayResult& out = result.ways[way];
+    std::optional<CountOrigin>& origin = origins_[way];
+    // The counter text is read back once: both steps that need its number read the same text.
     std::optional<double> count;
     const auto counted = [&] {
         if (!count)
-            count = readBackOrFail(d.counterText, locale);
+            count = pictures_.counterCount(counterOf(sample.row, way), out.counterText);
+        if (!count)
+            throw Failure(Failure::Kind::Conversion, "a counter text does not read back as a number");
         return *count;
     };
     double value = 0.0;
-    if (const auto divisor = unitDivisor(d.unit)) {
+    if (const auto divisor = unitDivisor(live.unit(way))) {
         const CounterSample now{counted(), sample.answered, sample.row.dwIndex, sample.atMs};
-        value = octetsToShow(now, d.prev, d.origin) / *divisor;
+        value = octetsToShow(now, out.prevBytes, origin) / *divisor;
     }
     steps.done();
 
-    d.valueText = displayText(value, locale);
+    Pictures::Shown shown = pictures_.shown(value);
+    out.valueText = std::move(shown.text);
     steps.done();
 
-    const auto bar = barFromText(d.valueText, locale);
-    if (!bar)
+    if (!shown.bar)
         throw Failure(Failure::Kind::Conversion, "the display text does not read back as a number");
-    d.bar = *bar;
+    out.bar = *shown.bar;
     steps.done();
 
     // A vanished interface's zeroed record is no count: the previous one stays.
     // The origin changes only here, together with the count it describes.
     if (sample.answered) {
-        d.prev = counted();
-        d.origin = CountOrigin{d.prev, sample.row.dwIndex, sample.atMs};
+        out.prevBytes = counted();
+        origin = CountOrigin{out.prevBytes, sample.row.dwIndex, sample.atMs};
     }
     steps.done();
-}
-
-}  // namespace
-
-Tick::Tick(netstat::IpHelper& ipHelper, const MonotonicClock& clock, QLocale locale)
-    : ipHelper_(ipHelper), clock_(clock), locale_(std::move(locale))
-{
 }
 
 TickResult Tick::run(const std::vector<netstat::MIB_IFROW>& ifRows,
@@ -110,8 +101,8 @@ TickResult Tick::run(const std::vector<netstat::MIB_IFROW>& ifRows,
                      double prevGetBytes, double prevSendBytes)
 {
     TickResult result;
-    result.prevGetBytes = prevGetBytes;
-    result.prevSendBytes = prevSendBytes;
+    result.ways[Way::Receive].prevBytes = prevGetBytes;
+    result.ways[Way::Send].prevBytes = prevSendBytes;
     StepCounter steps(result);
     try {
         const std::optional<std::size_t> row = searchRow(ifRows, live.ifName);
@@ -130,22 +121,18 @@ TickResult Tick::run(const std::vector<netstat::MIB_IFROW>& ifRows,
         sample.atMs = clock_.nowMs();
         steps.done();
 
-        const auto details = adapterDetails(adaptInfo, live.ifIndex, locale_);
+        const auto* details = details_.details(adaptInfo, live.ifIndex);
         if (!details)
             throw Failure(Failure::Kind::OutOfBounds, "no adapter is selected");
         result.details = *details;
         steps.done();
 
-        result.getLabel = formatCounter(sample.row.dwInOctets, locale_);
-        result.sendLabel = formatCounter(sample.row.dwOutOctets, locale_);
+        for (const Way way : kWays)
+            result.ways[way].counterText = pictures_.counterText(counterOf(sample.row, way));
         steps.done();
 
-        runDirection({live.getUnit, result.getLabel, result.getValue, result.shape1, result.prevGetBytes,
-                      receiveOrigin_},
-                     sample, locale_, steps);
-        runDirection({live.sendUnit, result.sendLabel, result.sendValue, result.shape2, result.prevSendBytes,
-                      sendOrigin_},
-                     sample, locale_, steps);
+        for (const Way way : kWays)
+            runWay(way, live, sample, result);
     } catch (const std::exception&) {
         // The tick's one guard: it ends silently, keeping what the earlier steps wrote.
         result.stoppedAt = steps.current();

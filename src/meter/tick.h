@@ -8,7 +8,11 @@
 
 #include "meter/clock.h"
 #include "meter/display.h"
+#include "meter/kept_details.h"
+#include "meter/pictures.h"
 #include "meter/rate.h"
+#include "meter/row_names.h"
+#include "meter/way.h"
 #include "netstat/adapter_list.h"
 #include "netstat/ip_helper.h"
 #include "netstat/records.h"
@@ -28,6 +32,8 @@ struct LiveSettings {
     int ifIndex = -1;  // selected index of cboIfName, -1 when nothing is selected
     QString getUnit;   // text of Combo1 (receive)
     QString sendUnit;  // text of Combo2 (send)
+
+    const QString& unit(Way way) const { return way == Way::Receive ? getUnit : sendUnit; }
 };
 
 // The tick's twelve steps, in their order.
@@ -46,10 +52,27 @@ enum class TickStep {
     SendPrevious,
 };
 
-// The two ways a tick measures; each has its unit, counter, value, bar and
-// previous count.
-enum class Way { Receive, Send };
-inline constexpr std::array<Way, 2> kWays{Way::Receive, Way::Send};
+// The four steps of one way, from its value to its new previous count.
+struct WaySteps {
+    TickStep value;
+    TickStep text;
+    TickStep bar;
+    TickStep previous;
+};
+inline constexpr WaySteps waySteps(Way way)
+{
+    if (way == Way::Receive)
+        return {TickStep::ReceiveValue, TickStep::ReceiveText, TickStep::ReceiveBar, TickStep::ReceivePrevious};
+    return {TickStep::SendValue, TickStep::SendText, TickStep::SendBar, TickStep::SendPrevious};
+}
+
+// What a tick gives one way.
+struct WayResult {
+    QString counterText;  // the counter as "#,##0": getLabel, sendLabel
+    QString valueText;    // the display text: Label1 and getValue, Label2 and sendValue
+    Bar bar;              // Shape1, Shape2; twips
+    double prevBytes = 0;  // the new previous count (the input's when its step did not run)
+};
 
 struct TickResult {
     // Steps 1 to completedSteps ran; a stop skips all later ones.
@@ -57,37 +80,35 @@ struct TickResult {
     std::optional<TickStep> stoppedAt;
 
     std::array<QString, netstat::kDetailBoxes> details;  // Text1(0) to Text1(8)
-    QString getLabel;   // receive counter text, "#,##0"
-    QString sendLabel;  // send counter text
-    QString getValue;   // receive display text, for Label1 and getValue
-    QString sendValue;  // send display text, for Label2 and sendValue
-    Bar shape1;         // receive bar, twips
-    Bar shape2;         // send bar, twips
-    double prevGetBytes = 0;   // the new previous counts, to be kept in AppState
-    double prevSendBytes = 0;  // (equal to the inputs when those steps did not run)
+    PerWay<WayResult> ways;
     // The sample found the table out of date: no row has the adapter's name, or
     // the platform no longer knows the row's index (a link removed, or removed
     // and made again under a new index). Reloading the table mends it.
     bool interfaceGone = false;
 
     bool ran(TickStep step) const { return completedSteps >= static_cast<int>(step); }
+    const WayResult& operator[](Way way) const { return ways[way]; }
 
-    // One way's outputs and the steps that wrote them.
-    struct WayResult {
-        const QString& valueText;
-        const Bar& bar;
-        double prevBytes;
-        TickStep textStep;
-        TickStep barStep;
-        TickStep previousStep;
-    };
-    WayResult way(Way w) const
+    // Each way's new previous count into prev, where that way's step ran: a
+    // stopped tick keeps the count it did not reach.
+    void keepPreviousCounts(double& prevGetBytes, double& prevSendBytes) const
     {
-        if (w == Way::Receive)
-            return {getValue, shape1, prevGetBytes, TickStep::ReceiveText, TickStep::ReceiveBar,
-                    TickStep::ReceivePrevious};
-        return {sendValue, shape2, prevSendBytes, TickStep::SendText, TickStep::SendBar, TickStep::SendPrevious};
+        const PerWay<double*> prev{{&prevGetBytes, &prevSendBytes}};
+        for (const Way way : kWays) {
+            if (ran(waySteps(way).previous))
+                *prev[way] = ways[way].prevBytes;
+        }
     }
+
+    // The outputs by the names of the controls they go to.
+    const QString& getLabel() const { return ways[Way::Receive].counterText; }
+    const QString& sendLabel() const { return ways[Way::Send].counterText; }
+    const QString& getValue() const { return ways[Way::Receive].valueText; }
+    const QString& sendValue() const { return ways[Way::Send].valueText; }
+    const Bar& shape1() const { return ways[Way::Receive].bar; }
+    const Bar& shape2() const { return ways[Way::Send].bar; }
+    double prevGetBytes() const { return ways[Way::Receive].prevBytes; }
+    double prevSendBytes() const { return ways[Way::Send].prevBytes; }
 };
 
 class Tick {
@@ -103,14 +124,19 @@ public:
                    double prevGetBytes, double prevSendBytes);
 
 private:
+    struct Sample;
+    std::optional<std::size_t> searchRow(const std::vector<netstat::MIB_IFROW>& ifRows, const QString& ifName);
+    void runWay(Way way, const LiveSettings& live, const Sample& sample, TickResult& result);
+
     netstat::IpHelper& ipHelper_;
     const MonotonicClock& clock_;
-    QLocale locale_;
+    Pictures pictures_;
+    RowNames rowNames_;
+    KeptDetails details_;
     // Where the previous counts came from, to tell a wrap from another
     // interface and an on-time tick from a late one. They follow the counts
     // this tick returned, so the caller keeps those in AppState.
-    std::optional<CountOrigin> receiveOrigin_;
-    std::optional<CountOrigin> sendOrigin_;
+    PerWay<std::optional<CountOrigin>> origins_;
 };
 
 }  // namespace meter

@@ -7,6 +7,7 @@
 
 #include "netstat/if_table.h"
 
+#include <QAbstractItemModel>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QKeyEvent>
@@ -21,16 +22,12 @@ using namespace ui;
 namespace {
 
 // The range caption of a unit; the send list's "B" caption has no "で".
-QString rangeCaption(const QString& unit, bool send)
+QString rangeCaption(const QString& unit, meter::Way way)
 {
     if (unit == QLatin1String("B"))
-        return send ? QStringLiteral(u"(0B ～ 999Bグラフ表示)") : QStringLiteral(u"(0B ～ 999Bでグラフ表示)");
+        return way == meter::Way::Send ? QStringLiteral(u"(0B ～ 999Bグラフ表示)")
+                                       : QStringLiteral(u"(0B ～ 999Bでグラフ表示)");
     return QStringLiteral(u"(0%1 ～ 999%1でグラフ表示)").arg(unit);
-}
-
-bool isUnit(const QString& text)
-{
-    return text == QLatin1String("B") || text == QLatin1String("KB") || text == QLatin1String("MB");
 }
 
 }  // namespace
@@ -58,8 +55,10 @@ fIfTable::fIfTable(netstat::IpHelper& ipHelper, AppState& state, Places places,
     // Enabled from creation but idle: Form1's load step gives it its interval.
     Timer1.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &fIfTable::tick);
-    connect(Combo1, &ChoiceList::selectionMade, this, &fIfTable::receiveUnitChosen);
-    connect(Combo2, &ChoiceList::selectionMade, this, &fIfTable::sendUnitChosen);
+    for (const meter::Way way : meter::kWays)
+        connect(columns_[way].list, &ChoiceList::selectionMade, this, [this, way] { unitChosen(way); });
+    for (ChoiceList* list : {cboIfName, Combo1, Combo2})
+        watchForChanges(list);
 
     // Held open from here on, so that a rename of the folder loses nothing.
     form1_ = std::make_unique<Form1>(state_, *this, Timer1, settings::ConfigFolder(places_.configDirectory),
@@ -76,23 +75,13 @@ void fIfTable::GetAdaptInfo() { netstat::GetAdaptInfo(ipHelper_, adaptInfo_, *ad
 
 void fIfTable::GetIfTableInfo() { netstat::GetIfTableInfo(ipHelper_, ifRows_); }
 
-void fIfTable::receiveUnitChosen()
+void fIfTable::unitChosen(meter::Way way)
 {
-    const QString unit = Combo1->text();
-    if (!isUnit(unit))
+    const QString unit = columns_[way].list->text();
+    if (!meter::unitDivisor(unit))
         return;
-    setRangeCaption(meter::Way::Receive, rangeCaption(unit, false));
-    form1_->setGetUnitLabel(unit);
-    form1_->contentChanged();
-}
-
-void fIfTable::sendUnitChosen()
-{
-    const QString unit = Combo2->text();
-    if (!isUnit(unit))
-        return;
-    setRangeCaption(meter::Way::Send, rangeCaption(unit, true));
-    form1_->setSendUnitLabel(unit);
+    setRangeCaption(way, rangeCaption(unit, way));
+    form1_->setUnitLabel(way, unit);
     form1_->contentChanged();
 }
 
@@ -136,10 +125,32 @@ void fIfTable::refresh()
     GetIfTableInfo();
 }
 
+void fIfTable::watchForChanges(ChoiceList* list)
+{
+    // Every change of a list's selection or items passes one of these; the
+    // lists keep the model they were made with.
+    const auto changed = [this] { live_.reset(); };
+    connect(list, &QComboBox::currentIndexChanged, this, changed);
+    const QAbstractItemModel* model = list->model();
+    connect(model, &QAbstractItemModel::dataChanged, this, changed);
+    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
+    connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+}
+
+const meter::LiveSettings& fIfTable::liveSettings()
+{
+    if (!live_)
+        live_ = meter::LiveSettings{cboIfName->text(), cboIfName->currentIndex(), Combo1->text(), Combo2->text()};
+    return *live_;
+}
+
 void fIfTable::tick()
 {
-    const meter::LiveSettings live{cboIfName->text(), cboIfName->currentIndex(), Combo1->text(), Combo2->text()};
-    const meter::TickResult result = tick_.run(ifRows_, adaptInfo_, live, state_.prevGetBytes, state_.prevSendBytes);
+    const meter::TickResult result =
+        tick_.run(ifRows_, adaptInfo_, liveSettings(), state_.prevGetBytes, state_.prevSendBytes);
     applyTick(result);
     tableFollower_->afterTick(result);
 }
@@ -157,21 +168,19 @@ void fIfTable::applyTick(const meter::TickResult& r)
                 Text1[i]->setText(r.details[i]);
         }
     }
-    if (r.ran(TickStep::CounterTexts)) {
-        getLabel->setText(r.getLabel);
-        sendLabel->setText(r.sendLabel);
-    }
     for (const meter::Way way : meter::kWays) {
-        const meter::TickResult::WayResult w = r.way(way);
-        if (r.ran(w.textStep)) {
+        const meter::WayResult& w = r[way];
+        const meter::WaySteps steps = meter::waySteps(way);
+        if (r.ran(TickStep::CounterTexts))
+            columns_[way].counter->setText(w.counterText);
+        if (r.ran(steps.text)) {
             form1_->setValue(way, w.valueText);
             setValueText(way, w.valueText);
         }
-        if (r.ran(w.barStep))
+        if (r.ran(steps.bar))
             form1_->setBar(way, w.bar);
-        if (r.ran(w.previousStep))
-            (way == meter::Way::Receive ? state_.prevGetBytes : state_.prevSendBytes) = w.prevBytes;
     }
+    r.keepPreviousCounts(state_.prevGetBytes, state_.prevSendBytes);
     // Shape before repaint: the strip's X shape must never lag its content.
     form1_->contentChanged();
 }
@@ -186,20 +195,18 @@ void fIfTable::setDetailText(std::size_t box, const QString& text)
 
 void fIfTable::setValueText(meter::Way way, const QString& text)
 {
-    const bool receive = way == meter::Way::Receive;
-    if (QLabel* label = receive ? getValue : sendValue)
+    if (QLabel* label = columns_[way].value)
         setSizedText(label, text);
     else
-        held_.values[receive ? 0 : 1] = text;
+        held_.values[way] = text;
 }
 
 void fIfTable::setRangeCaption(meter::Way way, const QString& text)
 {
-    const bool receive = way == meter::Way::Receive;
-    if (QLabel* label = receive ? Label5 : Label6)
+    if (QLabel* label = columns_[way].range)
         setSizedText(label, text);
     else
-        held_.ranges[receive ? 0 : 1] = text;
+        held_.ranges[way] = text;
 }
 
 void fIfTable::setVisible(bool visible)

@@ -16,6 +16,7 @@
 #include "interface_table_follower.h"
 #include "meter/clock.h"
 #include "meter/tick.h"
+#include "meter/way.h"
 #include "netstat/ip_helper.h"
 #include "netstat/records.h"
 
@@ -24,6 +25,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QGroupBox;
@@ -34,6 +36,18 @@ class Form1;
 
 class fIfTable : public QDialog {
     Q_OBJECT
+
+    // One way's controls: its unit list, the value and range caption built
+    // before the first show (null until then), the hidden counter label.
+    struct Column {
+        ui::ChoiceList* list = nullptr;
+        QLabel* value = nullptr;
+        QLabel* range = nullptr;
+        QLabel* counter = nullptr;
+    };
+    // Declared before the controls' names below, which refer to its members.
+    meter::PerWay<Column> columns_;
+
 public:
     // Where start-up looks: the folder of config.ini and the instance lock file.
     struct Places {
@@ -80,8 +94,8 @@ public:
     void cancel();
     void refresh();
     void tick();
-    void receiveUnitChosen();
-    void sendUnitChosen();
+    // The unit list's selection handler: its range caption and the strip's unit label.
+    void unitChosen(meter::Way way);
 
     // Built before the first show (buildShownControls), null until then.
     QGroupBox* Frame1 = nullptr;
@@ -94,18 +108,18 @@ public:
     std::array<QLabel*, 2> Label2{};  // only element 1 exists
     QLabel* Label3 = nullptr;
     QLabel* Label4 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* getValue = nullptr;
-    QLabel* sendValue = nullptr;
+    QLabel*& Label5 = columns_[meter::Way::Receive].range;
+    QLabel*& Label6 = columns_[meter::Way::Send].range;
+    QLabel*& getValue = columns_[meter::Way::Receive].value;
+    QLabel*& sendValue = columns_[meter::Way::Send].value;
 
     // From construction on: what the tick reads and writes every second.
-    QLabel* sendLabel;
-    QLabel* getLabel;
+    QLabel*& sendLabel = columns_[meter::Way::Send].counter;
+    QLabel*& getLabel = columns_[meter::Way::Receive].counter;
     QTimer Timer1;
     ui::ChoiceList* cboIfName;
-    ui::ChoiceList* Combo1;
-    ui::ChoiceList* Combo2;
+    ui::ChoiceList*& Combo1 = columns_[meter::Way::Receive].list;
+    ui::ChoiceList*& Combo2 = columns_[meter::Way::Send].list;
 
     // Builds the shown controls first when visible, so that they show with it.
     void setVisible(bool visible) override;
@@ -125,6 +139,9 @@ private:
     void recoverFromEarlyStop(int step);
     void GetIfTableInfo();
     void applyTick(const meter::TickResult& result);
+    // The lists' texts as the tick reads them, read again only after a list changed.
+    const meter::LiveSettings& liveSettings();
+    void watchForChanges(ui::ChoiceList* list);
     // Write a built control, or hold the text for it until it is built.
     void setDetailText(std::size_t box, const QString& text);
     void setValueText(meter::Way way, const QString& text);
@@ -142,12 +159,13 @@ private:
     std::unique_ptr<ui::InterfaceTableFollower> tableFollower_;
     std::unique_ptr<Form1> form1_;
     int stoppedAt_ = 0;
+    std::optional<meter::LiveSettings> live_;  // empty once a list changed
 
     // The texts of the controls not built yet, as the tick and handlers left them.
     struct HeldTexts {
         std::array<QString, netstat::kDetailBoxes> details;
-        std::array<QString, 2> values;  // getValue, sendValue
-        std::array<QString, 2> ranges{QStringLiteral(u"・"), QStringLiteral(u"・")};  // Label5, Label6
+        meter::PerWay<QString> values;  // getValue, sendValue
+        meter::PerWay<QString> ranges{{QStringLiteral(u"・"), QStringLiteral(u"・")}};  // Label5, Label6
     };
     HeldTexts held_;
 };

@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include <exception>
+#include <iterator>
 
 using namespace ui;
 
@@ -39,10 +40,26 @@ ChoiceList* makeUnitList(QWidget* parent, const char* name, int top)
     auto* list = new ChoiceList(parent);
     list->setObjectName(QLatin1String(name));
     list->setGeometry(twipsRect(1680, top, 735, 300));
-    for (const char* unit : {"B", "KB", "MB"})
-        list->appendItem(QLatin1String(unit));
+    for (const meter::Unit& unit : meter::kUnits)
+        list->appendItem(QString::fromUtf16(unit.text));
     return list;
 }
+
+// A way's row in Frame1 and its hidden counter label on the dialog, twips.
+struct UnitRowDesign {
+    meter::Way way;
+    const char* listName;
+    int listTop;
+    const char* valueName;
+    const char* rangeName;
+    int top;  // of the value and the range caption
+    const char* counterName;
+    int counterLeft;
+};
+const UnitRowDesign kUnitRows[] = {
+    {meter::Way::Receive, "Combo1", 240, "getValue", "Label5", 315, "getLabel", 3000},
+    {meter::Way::Send, "Combo2", 720, "sendValue", "Label6", 795, "sendLabel", 1800},
+};
 
 QFont directionFont()
 {
@@ -77,17 +94,19 @@ void fIfTable::buildStartupControls()
     cboIfName = new ChoiceList(this);
     cboIfName->setObjectName(QStringLiteral("cboIfName"));
     cboIfName->setGeometry(twipsRect(2640, 240, 3495, 300));
-    Combo1 = makeUnitList(this, "Combo1", 240);
-    Combo2 = makeUnitList(this, "Combo2", 720);
+    for (const UnitRowDesign& row : kUnitRows)
+        columns_[row.way].list = makeUnitList(this, row.listName, row.listTop);
 
-    sendLabel = new QLabel(this);
-    sendLabel->setObjectName(QStringLiteral("sendLabel"));
-    sendLabel->setGeometry(twipsRect(1800, 6000, 975, 255));
-    sendLabel->setVisible(false);
-    getLabel = new QLabel(this);
-    getLabel->setObjectName(QStringLiteral("getLabel"));
-    getLabel->setGeometry(twipsRect(3000, 6000, 975, 255));
-    getLabel->setVisible(false);
+    // The form has the send counter first.
+    for (auto row = std::rbegin(kUnitRows); row != std::rend(kUnitRows); ++row) {
+        auto* counter = new QLabel(this);
+        counter->setObjectName(QLatin1String(row->counterName));
+        counter->setGeometry(twipsRect(row->counterLeft, 6000, 975, 255));
+        // Plain digits: no markup to look for in a text written every second.
+        counter->setTextFormat(Qt::PlainText);
+        counter->setVisible(false);
+        columns_[row->way].counter = counter;
+    }
 }
 
 void fIfTable::buildShownControls()
@@ -147,16 +166,25 @@ void fIfTable::buildFrame1()
         // Made in the dialog's font: the bold face needs a wider box.
         refitToText(direction);
     }
-    getValue = makeCaption(Frame1, QStringLiteral("getValue"), held_.values[0], {1440, 315, 60, 180}, Qt::AlignRight);
-    sendValue = makeCaption(Frame1, QStringLiteral("sendValue"), held_.values[1], {1440, 795, 60, 180}, Qt::AlignRight);
-    Combo1->setParent(Frame1);
-    Combo2->setParent(Frame1);
+    for (const UnitRowDesign& row : kUnitRows) {
+        QLabel* value = makeCaption(Frame1, QLatin1String(row.valueName), held_.values[row.way],
+                                    {1440, row.top, 60, 180}, Qt::AlignRight);
+        // Filled with the window colour the frame shows behind it, so a new
+        // value every second repaints the label alone, not the frame and its
+        // caption under it.
+        value->setAutoFillBackground(true);
+        columns_[row.way].value = value;
+    }
+    for (const UnitRowDesign& row : kUnitRows)
+        columns_[row.way].list->setParent(Frame1);
     Label1[1]->setBuddy(Combo1);
     Label3->setBuddy(Combo2);
     Label2[1] = makeCaption(Frame1, QStringLiteral("Label2(1)"), QStringLiteral(u"/秒\u3000"), {2520, 315, 390, 180});
     Label4 = makeCaption(Frame1, QStringLiteral("Label4"), QStringLiteral(u"/秒"), {2520, 795, 270, 180});
-    Label5 = makeCaption(Frame1, QStringLiteral("Label5"), held_.ranges[0], {3000, 315, 90, 180});
-    Label6 = makeCaption(Frame1, QStringLiteral("Label6"), held_.ranges[1], {3000, 795, 90, 180});
+    for (const UnitRowDesign& row : kUnitRows) {
+        columns_[row.way].range =
+            makeCaption(Frame1, QLatin1String(row.rangeName), held_.ranges[row.way], {3000, row.top, 90, 180});
+    }
 }
 
 void fIfTable::buildButtons()

@@ -4,7 +4,7 @@
 #include "fiftable.h"
 #include "form2.h"
 #include "meter_mouse.h"
-#include "startup_services.h"
+#include "strip_placement.h"
 #include "twips.h"
 #include "glyph_label.h"
 #include "ink.h"
@@ -33,9 +33,30 @@ constexpr std::uint32_t kRed = 0x000000FF;
 constexpr std::uint32_t kBlue = 0x00FF0000;
 constexpr std::uint32_t kBlack = 0x00000000;
 constexpr std::uint32_t kOrange = 0x000080FF;
-constexpr int kSendBarLeft = 100;
-constexpr int kReceiveBarLeft = 580;
 constexpr int kBarWidth = 200;
+
+// A way's column as the form lays it out. Its rows stand on its caption tile:
+// value, unit and tile 150 twips apart, 165 high; the bar is centred above.
+struct ColumnDesign {
+    meter::Way way;
+    QRect tile;  // twips
+    std::uint32_t colour;
+    std::uint32_t tileColour;
+    const char16_t* caption;
+    const char* barName;
+    const char* valueName;
+    const char* unitName;
+    const char* captionName;
+};
+
+// In the form's order, which is the order a screen reader walks: send first.
+const ColumnDesign kColumnDesigns[] = {
+    {meter::Way::Send, kSendTileTwips, kRed, 0x00C0C0FF, u"送信", "Shape2", "Label2", "sendLabelUnit", "Label4"},
+    {meter::Way::Receive, kReceiveTileTwips, kBlue, 0x00FFFFC0, u"受信", "Shape1", "Label1", "getLabelUnit",
+     "Label3"},
+};
+
+int barLeftOf(const QRect& tile) { return tile.x() + (tile.width() - kBarWidth) / 2; }
 
 // A label of the strip draws its glyphs itself (glyph_label.h). It takes the
 // presses on its pixels and keeps them: it has no handler, so the window is
@@ -68,7 +89,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QRect& twips, std::ui
 }
 
 // A bar is a filled rectangle; presses on it go to the window under it.
-QWidget* makeBar(QWidget* parent, const char* name, int left, std::uint32_t fill)
+QWidget* makeBar(QWidget* parent, const char* name, int left, const meter::Bar& place, std::uint32_t fill)
 {
     auto* bar = new QWidget(parent);
     bar->setObjectName(QLatin1String(name));
@@ -77,7 +98,7 @@ QWidget* makeBar(QWidget* parent, const char* name, int left, std::uint32_t fill
     QPalette palette = bar->palette();
     palette.setColor(QPalette::Window, bgrColor(fill));
     bar->setPalette(palette);
-    bar->setGeometry(twipsRect(left, 9840, kBarWidth, 150));
+    bar->setGeometry(twipsRect(left, place.top, kBarWidth, place.height));
     return bar;
 }
 
@@ -149,7 +170,7 @@ Form1::Form1(AppState& state, fIfTable& dialog, QTimer& timer1, settings::Config
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velkaro"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/velkaro-32.png")));
-    setFixedSize(twipsRect(0, 0, kMeterWidthTwips, kMeterHeightTwips).size());
+    setFixedSize(twipsRect(kStripTwips.x(), kStripTwips.y(), kStripTwips.width(), kStripTwips.height()).size());
     setAutoFillBackground(true);
     buildControls();
     buildMenu();
@@ -164,14 +185,16 @@ void Form1::buildControls()
     const QString mincho = QStringLiteral(u"ＭＳ Ｐ明朝");
     const QString gothic = QStringLiteral(u"ＭＳ ゴシック");
     const QString pGothic = QStringLiteral(u"ＭＳ Ｐゴシック");
-    Shape2 = makeBar(this, "Shape2", kSendBarLeft, kRed);
-    Label2 = makeLabel(this, "Label2", {0, 10020, 400, 165}, kBlack, kRed, mincho);
-    sendLabelUnit = makeLabel(this, "sendLabelUnit", {0, 10170, 400, 165}, kBlack, kRed, gothic);
-    Label4 = makeLabel(this, "Label4", {0, 10320, 400, 165}, 0x00C0C0FF, kRed, pGothic, QStringLiteral(u"送信"));
-    Shape1 = makeBar(this, "Shape1", kReceiveBarLeft, kBlue);
-    Label1 = makeLabel(this, "Label1", {480, 10020, 400, 165}, kBlack, kBlue, mincho);
-    getLabelUnit = makeLabel(this, "getLabelUnit", {480, 10170, 400, 165}, kBlack, kBlue, gothic);
-    Label3 = makeLabel(this, "Label3", {480, 10320, 400, 165}, 0x00FFFFC0, kBlue, pGothic, QStringLiteral(u"受信"));
+    for (const ColumnDesign& design : kColumnDesigns) {
+        Column& column = columns_[design.way];
+        const QRect& tile = design.tile;
+        column.barLeft = barLeftOf(tile);
+        column.bar = makeBar(this, design.barName, column.barLeft, column.barTwips, design.colour);
+        column.value = makeLabel(this, design.valueName, tile.translated(0, -300), kBlack, design.colour, mincho);
+        column.unit = makeLabel(this, design.unitName, tile.translated(0, -150), kBlack, design.colour, gothic);
+        column.caption = makeLabel(this, design.captionName, tile, design.tileColour, design.colour, pGothic,
+                                   QString::fromUtf16(design.caption));
+    }
 }
 
 void Form1::buildMenu()
@@ -261,24 +284,19 @@ void Form1::setLabelText(QLabel* label, const QString& text)
     contentDirty_ = true;
 }
 
-void Form1::setGetUnitLabel(const QString& unit) { setLabelText(getLabelUnit, unit); }
-void Form1::setSendUnitLabel(const QString& unit) { setLabelText(sendLabelUnit, unit); }
-void Form1::setValue(meter::Way way, const QString& text)
-{
-    setLabelText(way == meter::Way::Receive ? Label1 : Label2, text);
-}
+void Form1::setUnitLabel(meter::Way way, const QString& unit) { setLabelText(columns_[way].unit, unit); }
+void Form1::setValue(meter::Way way, const QString& text) { setLabelText(columns_[way].value, text); }
 
 void Form1::setBar(meter::Way way, const meter::Bar& bar)
 {
     ensureLoaded();
-    meter::Bar& kept = barTwips_[index(way)];
-    if (bar == kept)
+    Column& column = columns_[way];
+    if (bar == column.barTwips)
         return;
-    kept = bar;
-    QWidget* shape = way == meter::Way::Receive ? Shape1 : Shape2;
-    const QRect before = shape->geometry();
-    placeBar(shape, way == meter::Way::Receive ? kReceiveBarLeft : kSendBarLeft, bar);
-    dirty_ += QRegion(before) ^ QRegion(shape->geometry());
+    column.barTwips = bar;
+    const QRect before = column.bar->geometry();
+    placeBar(column.bar, column.barLeft, bar);
+    dirty_ += QRegion(before) ^ QRegion(column.bar->geometry());
     contentDirty_ = true;
 }
 

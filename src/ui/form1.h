@@ -11,6 +11,7 @@
 #include "app_state.h"
 #include "meter/display.h"
 #include "meter/tick.h"
+#include "meter/way.h"
 #include "scene.h"
 #include "settings/config_file.h"
 
@@ -30,6 +31,19 @@ class fIfTable;
 
 class Form1 : public QWidget, public settings::SettingsTarget, public wm::SceneSource {
     Q_OBJECT
+
+    // One way's controls, top to bottom: its bar, value, unit and caption tile.
+    struct Column {
+        QWidget* bar = nullptr;
+        QLabel* value = nullptr;
+        QLabel* unit = nullptr;
+        QLabel* caption = nullptr;
+        int barLeft = 0;  // twips
+        meter::Bar barTwips{9840, 150};  // as the tick left it; the design place before
+    };
+    // Declared before the controls' names below, which refer to its members.
+    meter::PerWay<Column> columns_;
+
 public:
     // Ends the program with an exit code without closing any window.
     using EndProgram = std::function<void(int)>;
@@ -64,12 +78,14 @@ public:
     // True once a place was asked for (settings file, default place, drag);
     // false while the window manager is left to place the window.
     bool hasRequestedPlace() const { return testAttribute(Qt::WA_Moved); }
-    void setGetUnitLabel(const QString& unit);
-    void setSendUnitLabel(const QString& unit);
-    // A way's value text (Label1 receive, Label2 send) and bar (Shape1, Shape2).
+    // A way's unit text (getLabelUnit receive, sendLabelUnit send), value text
+    // (Label1, Label2) and bar (Shape1, Shape2).
+    void setUnitLabel(meter::Way way, const QString& unit);
+    void setGetUnitLabel(const QString& unit) { setUnitLabel(meter::Way::Receive, unit); }
+    void setSendUnitLabel(const QString& unit) { setUnitLabel(meter::Way::Send, unit); }
     void setValue(meter::Way way, const QString& text);
     void setBar(meter::Way way, const meter::Bar& bar);
-    meter::Bar bar(meter::Way way) const { return barTwips_[index(way)]; }
+    meter::Bar bar(meter::Way way) const { return columns_[way].barTwips; }
     meter::Bar receiveBar() const { return bar(meter::Way::Receive); }
     meter::Bar sendBar() const { return bar(meter::Way::Send); }
     // Brings the colour-key shape in step after a batch of the setters above;
@@ -87,14 +103,15 @@ public:
     void exitCommand();      // saves, tells the user when that failed, ends
     Form2* versionBox() const;
 
-    QWidget* Shape1;
-    QWidget* Shape2;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* getLabelUnit;
-    QLabel* sendLabelUnit;
+    // The controls by their names in the form, each a member of its way's column.
+    QWidget*& Shape1 = columns_[meter::Way::Receive].bar;
+    QWidget*& Shape2 = columns_[meter::Way::Send].bar;
+    QLabel*& Label1 = columns_[meter::Way::Receive].value;
+    QLabel*& Label2 = columns_[meter::Way::Send].value;
+    QLabel*& Label3 = columns_[meter::Way::Receive].caption;
+    QLabel*& Label4 = columns_[meter::Way::Send].caption;
+    QLabel*& getLabelUnit = columns_[meter::Way::Receive].unit;
+    QLabel*& sendLabelUnit = columns_[meter::Way::Send].unit;
     QMenu* mnMenu;
     QAction* mnConfig;
     QAction* mnbd1;
@@ -130,7 +147,5 @@ private:
     bool loaded_ = false;
     QRegion dirty_;  // what changed since the last shape update, pixels
     bool contentDirty_ = false;  // a setter changed what the strip shows since the last shape
-    static std::size_t index(meter::Way way) { return way == meter::Way::Receive ? 0 : 1; }
-    std::array<meter::Bar, 2> barTwips_{meter::Bar{9840, 150}, meter::Bar{9840, 150}};  // receive, send
     QPointer<Form2> form2_;
 };

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole tick against the scripted queries and a clock the test moves.
 #include "meter/tick.h"
+#include "netstat/byte_to_str.h"
 #include "scripted_ip_helper.h"
 
 #include <QTest>
+
+#include <functional>
 
 using namespace meter;
 using meter::TickStep;
@@ -53,10 +56,7 @@ struct Meter {
     {
         clock.ms = ms;
         TickResult r = tick.run(rows, adaptInfo, live, prevGetBytes, prevSendBytes);
-        if (r.ran(TickStep::ReceivePrevious))
-            prevGetBytes = r.prevGetBytes;
-        if (r.ran(TickStep::SendPrevious))
-            prevSendBytes = r.prevSendBytes;
+        r.keepPreviousCounts(prevGetBytes, prevSendBytes);
         return r;
     }
 
@@ -86,6 +86,8 @@ private slots:
     void adapterSwitch();
     void vanishedInterfaceShowsZero();
     void remadeLinkStartsAfresh();
+    void changedRecordsAreReadAgain_data();
+    void changedRecordsAreReadAgain();
     void lateTick_data();
     void lateTick();
     void stops_data();
@@ -119,21 +121,21 @@ void TickTest::firstTickIsBaseline()
     QVERIFY(!r.stoppedAt);
     QCOMPARE(m.ip.entryIndices, std::vector<std::uint32_t>{2});
     QCOMPARE(r.details[1], QStringLiteral("192.0.2.10"));
-    QCOMPARE(r.getLabel, getLabel);
-    QCOMPARE(r.sendLabel, sendLabel);
-    QCOMPARE(r.getValue, zero);
-    QCOMPARE(r.sendValue, zero);
-    QCOMPARE(r.shape1, kNoBar);
-    QCOMPARE(r.shape2, kNoBar);
-    QCOMPARE(r.prevGetBytes, 3000000000.0);
-    QCOMPARE(r.prevSendBytes, 1234567.0);
+    QCOMPARE(r.getLabel(), getLabel);
+    QCOMPARE(r.sendLabel(), sendLabel);
+    QCOMPARE(r.getValue(), zero);
+    QCOMPARE(r.sendValue(), zero);
+    QCOMPARE(r.shape1(), kNoBar);
+    QCOMPARE(r.shape2(), kNoBar);
+    QCOMPARE(r.prevGetBytes(), 3000000000.0);
+    QCOMPARE(r.prevSendBytes(), 1234567.0);
     QVERIFY(!r.interfaceGone);
     // The second tick is the plain one-second difference.
     m.setCounters(2, 3000000000u + 125000, 1234567 + 20480);
     r = m.tickAt(1000);
-    QCOMPARE(r.getValue, QStringLiteral("122"));
-    QCOMPARE(r.shape1, (Bar{10000 - 1220, 1220}));
-    QCOMPARE(r.sendValue, locale.toString(20.0, 'f', 1));
+    QCOMPARE(r.getValue(), QStringLiteral("122"));
+    QCOMPARE(r.shape1(), (Bar{10000 - 1220, 1220}));
+    QCOMPARE(r.sendValue(), locale.toString(20.0, 'f', 1));
 }
 
 void TickTest::units_data()
@@ -167,13 +169,13 @@ void TickTest::units()
     m.tickAt(0);
     m.setCounters(2, 5000000 + octets, 7000000 + octets);
     const TickResult r = m.tickAt(1000);
-    QCOMPARE(r.getValue, text);
-    QCOMPARE(r.sendValue, text);
-    QCOMPARE(r.shape1, (Bar{10000 - height, height}));
-    QCOMPARE(r.shape2, (Bar{10000 - height, height}));
+    QCOMPARE(r.getValue(), text);
+    QCOMPARE(r.sendValue(), text);
+    QCOMPARE(r.shape1(), (Bar{10000 - height, height}));
+    QCOMPARE(r.shape2(), (Bar{10000 - height, height}));
     // The counts are kept in octets, whatever the unit.
-    QCOMPARE(r.prevGetBytes, 5000000.0 + octets);
-    QCOMPARE(r.prevSendBytes, 7000000.0 + octets);
+    QCOMPARE(r.prevGetBytes(), 5000000.0 + octets);
+    QCOMPARE(r.prevSendBytes(), 7000000.0 + octets);
 }
 
 void TickTest::rowSearch_data()
@@ -211,11 +213,11 @@ void TickTest::wrapCountsPassedBytes()
     m.tickAt(0);
     m.setCounters(2, 500, 99);
     const TickResult r = m.tickAt(1000);
-    QCOMPARE(r.getValue, QStringLiteral("796"));
-    QCOMPARE(r.shape1, (Bar{10000 - 7960, 7960}));
-    QCOMPARE(r.sendValue, QStringLiteral("100"));
-    QCOMPARE(r.prevGetBytes, 500.0);
-    QCOMPARE(r.prevSendBytes, 99.0);
+    QCOMPARE(r.getValue(), QStringLiteral("796"));
+    QCOMPARE(r.shape1(), (Bar{10000 - 7960, 7960}));
+    QCOMPARE(r.sendValue(), QStringLiteral("100"));
+    QCOMPARE(r.prevGetBytes(), 500.0);
+    QCOMPARE(r.prevSendBytes(), 99.0);
 }
 
 void TickTest::adapterSwitch()
@@ -232,15 +234,15 @@ void TickTest::adapterSwitch()
     m.live.ifIndex = 1;
     TickResult r = m.tickAt(2000);
     QCOMPARE(r.details[1], QStringLiteral("198.51.100.10"));
-    QCOMPARE(r.getValue, QStringLiteral("0.00"));
-    QCOMPARE(r.sendValue, QStringLiteral("0.00"));
-    QCOMPARE(r.shape1, kNoBar);
-    QCOMPARE(r.shape2, kNoBar);
+    QCOMPARE(r.getValue(), QStringLiteral("0.00"));
+    QCOMPARE(r.sendValue(), QStringLiteral("0.00"));
+    QCOMPARE(r.shape1(), kNoBar);
+    QCOMPARE(r.shape2(), kNoBar);
     // Afterwards the new interface's own differences.
     m.setCounters(3, 90000000 + 2048, 2000 + 512);
     r = m.tickAt(3000);
-    QCOMPARE(r.getValue, QStringLiteral("2.00"));
-    QCOMPARE(r.sendValue, QStringLiteral("0.50"));
+    QCOMPARE(r.getValue(), QStringLiteral("2.00"));
+    QCOMPARE(r.sendValue(), QStringLiteral("0.50"));
 }
 
 void TickTest::vanishedInterfaceShowsZero()
@@ -251,18 +253,18 @@ void TickTest::vanishedInterfaceShowsZero()
     m.setCounters(2, 0, 0, netstat::ERROR_FILE_NOT_FOUND);
     TickResult r = m.tickAt(1000);
     QCOMPARE(r.completedSteps, 12);
-    QCOMPARE(r.getLabel, QStringLiteral("0"));
-    QCOMPARE(r.getValue, QStringLiteral("0.00"));
-    QCOMPARE(r.sendValue, QStringLiteral("0.00"));
-    QCOMPARE(r.shape1, kNoBar);
-    QCOMPARE(r.shape2, kNoBar);
-    QCOMPARE(r.prevGetBytes, 1000000.0);
-    QCOMPARE(r.prevSendBytes, 2000000.0);
+    QCOMPARE(r.getLabel(), QStringLiteral("0"));
+    QCOMPARE(r.getValue(), QStringLiteral("0.00"));
+    QCOMPARE(r.sendValue(), QStringLiteral("0.00"));
+    QCOMPARE(r.shape1(), kNoBar);
+    QCOMPARE(r.shape2(), kNoBar);
+    QCOMPARE(r.prevGetBytes(), 1000000.0);
+    QCOMPARE(r.prevSendBytes(), 2000000.0);
     // Back again: the difference spans both seconds since the kept count.
     m.setCounters(2, 1000000 + 4096, 2000000 + 2048);
     r = m.tickAt(2000);
-    QCOMPARE(r.getValue, QStringLiteral("2.00"));
-    QCOMPARE(r.sendValue, QStringLiteral("1.00"));
+    QCOMPARE(r.getValue(), QStringLiteral("2.00"));
+    QCOMPARE(r.sendValue(), QStringLiteral("1.00"));
 }
 
 // A link removed and made again under its name gets a new index: the tick on
@@ -276,22 +278,67 @@ void TickTest::remadeLinkStartsAfresh()
     m.ip.entries.erase(2);
     TickResult r = m.tickAt(1000);
     QVERIFY(r.interfaceGone);
-    QCOMPARE(r.getValue, QStringLiteral("0.00"));
-    QCOMPARE(r.prevGetBytes, 50000000.0);
+    QCOMPARE(r.getValue(), QStringLiteral("0.00"));
+    QCOMPARE(r.prevGetBytes(), 50000000.0);
 
     m.rows = {makeRow(1, "lo"), makeRow(3, "veth-b"), makeRow(9, "veth-a")};
     m.setCounters(9, 700, 90000000);
     r = m.tickAt(2000);
     QVERIFY(!r.interfaceGone);
     QCOMPARE(m.ip.entryIndices.back(), 9u);
-    QCOMPARE(r.getValue, QStringLiteral("0.00"));
-    QCOMPARE(r.sendValue, QStringLiteral("0.00"));
-    QCOMPARE(r.shape1, kNoBar);
-    QCOMPARE(r.shape2, kNoBar);
+    QCOMPARE(r.getValue(), QStringLiteral("0.00"));
+    QCOMPARE(r.sendValue(), QStringLiteral("0.00"));
+    QCOMPARE(r.shape1(), kNoBar);
+    QCOMPARE(r.shape2(), kNoBar);
     m.setCounters(9, 700 + 5120, 90000000 + 1024);
     r = m.tickAt(3000);
-    QCOMPARE(r.getValue, QStringLiteral("5.00"));
-    QCOMPARE(r.sendValue, QStringLiteral("1.00"));
+    QCOMPARE(r.getValue(), QStringLiteral("5.00"));
+    QCOMPARE(r.sendValue(), QStringLiteral("1.00"));
+}
+
+// The tick keeps each row's name and the adapter's texts between seconds:
+// a record changed in place, with the table's size and the index the same,
+// is read again at the next tick.
+void TickTest::changedRecordsAreReadAgain_data()
+{
+    QTest::addColumn<std::function<void(Meter&)>>("change");
+    QTest::addColumn<std::vector<std::uint32_t>>("asked");
+    QTest::addColumn<QString>("address");
+    const auto rename = [](const char* from, const char* to) {
+        return std::function<void(Meter&)>([from, to](Meter& m) {
+            for (auto& row : m.rows) {
+                if (netstat::ByteToStr(row.bDescr) == QLatin1String(from))
+                    row = makeRow(row.dwIndex, to);
+            }
+        });
+    };
+    QTest::newRow("the watched row renamed away") << rename("veth-a", "veth-x") << std::vector<std::uint32_t>{}
+                                                  << "192.0.2.10";
+    QTest::newRow("a row renamed to the name") << rename("veth-b", "veth-a") << std::vector<std::uint32_t>{3}
+                                               << "192.0.2.10";
+    QTest::newRow("the name's bytes continued") << rename("veth-a", "veth-ab") << std::vector<std::uint32_t>{}
+                                                << "192.0.2.10";
+    QTest::newRow("the adapter's address changed")
+        << std::function<void(Meter&)>([](Meter& m) { m.adaptInfo[0] = makeAdapter("veth-a", "192.0.2.99"); })
+        << std::vector<std::uint32_t>{2} << "192.0.2.99";
+    QTest::newRow("another adapter in its place")
+        << std::function<void(Meter&)>([](Meter& m) { std::swap(m.adaptInfo[0], m.adaptInfo[1]); })
+        << std::vector<std::uint32_t>{2} << "198.51.100.10";
+}
+
+void TickTest::changedRecordsAreReadAgain()
+{
+    QFETCH(std::function<void(Meter&)>, change);
+    QFETCH(std::vector<std::uint32_t>, asked);
+    QFETCH(QString, address);
+    Meter m;
+    QCOMPARE(m.tickAt(0).details[1], QStringLiteral("192.0.2.10"));
+    change(m);
+    m.ip.entryIndices.clear();
+    const TickResult r = m.tickAt(1000);
+    QVERIFY(!r.stoppedAt);
+    QCOMPARE(m.ip.entryIndices, asked);
+    QCOMPARE(r.details[1], address);
 }
 
 void TickTest::lateTick_data()
@@ -316,9 +363,9 @@ void TickTest::lateTick()
     m.tickAt(5000);
     m.setCounters(2, 1000 + octets, 1000 + octets);
     const TickResult r = m.tickAt(5000 + elapsedMs);
-    QCOMPARE(r.getValue, text);
-    QCOMPARE(r.sendValue, text);
-    QCOMPARE(r.prevGetBytes, 1000.0 + octets);
+    QCOMPARE(r.getValue(), text);
+    QCOMPARE(r.sendValue(), text);
+    QCOMPARE(r.prevGetBytes(), 1000.0 + octets);
 }
 
 void TickTest::stops_data()
@@ -347,9 +394,9 @@ void TickTest::stops()
     QCOMPARE(m.ip.entryIndices.size(), std::size_t(loadRows ? 1 : 0));
     for (const QString& box : r.details)
         QVERIFY(box.isNull());
-    QVERIFY(r.getLabel.isNull() && r.getValue.isNull() && r.sendValue.isNull());
-    QCOMPARE(r.prevGetBytes, 123.0);
-    QCOMPARE(r.prevSendBytes, 456.0);
+    QVERIFY(r.getLabel().isNull() && r.getValue().isNull() && r.sendValue().isNull());
+    QCOMPARE(r.prevGetBytes(), 123.0);
+    QCOMPARE(r.prevSendBytes(), 456.0);
 }
 
 void TickTest::stoppedTickLeavesCountsForNext()
@@ -364,8 +411,8 @@ void TickTest::stoppedTickLeavesCountsForNext()
     m.live.ifIndex = 0;
     m.setCounters(2, 1000 + 4096, 1000 + 4096);
     const TickResult r = m.tickAt(2000);
-    QCOMPARE(r.getValue, QStringLiteral("2.00"));
-    QCOMPARE(r.prevGetBytes, 1000.0 + 4096);
+    QCOMPARE(r.getValue(), QStringLiteral("2.00"));
+    QCOMPARE(r.prevGetBytes(), 1000.0 + 4096);
 }
 
 QTEST_GUILESS_MAIN(TickTest)

@@ -67,10 +67,7 @@ struct CoreMeter {
     {
         clock.ms += 1000;
         TickResult r = tick.run(ifRows, adaptInfo, live, prevGetBytes, prevSendBytes);
-        if (r.ran(TickStep::ReceivePrevious))
-            prevGetBytes = r.prevGetBytes;
-        if (r.ran(TickStep::SendPrevious))
-            prevSendBytes = r.prevSendBytes;
+        r.keepPreviousCounts(prevGetBytes, prevSendBytes);
         return r;
     }
 
@@ -113,12 +110,12 @@ QString unsoundness(const TickResult& r, const CoreMeter& m, bool watchedAnswers
         return r.stoppedAt == TickStep::Details ? QString() : QStringLiteral("no adapter, yet no stop at the details");
     if (r.stoppedAt)
         return QStringLiteral("stopped at step %1").arg(static_cast<int>(*r.stoppedAt));
-    for (const auto& [text, bar] : {std::pair{r.getValue, r.shape1}, std::pair{r.sendValue, r.shape2}}) {
+    for (const auto& [text, bar] : {std::pair{r.getValue(), r.shape1()}, std::pair{r.sendValue(), r.shape2()}}) {
         if (const QString wrong = soak::unsoundValue(text, bar); !wrong.isEmpty())
             return wrong;
     }
-    if (!watchedAnswers && (r.getValue != QLatin1String("0.00") || r.sendValue != QLatin1String("0.00")))
-        return QStringLiteral("a vanished interface shows %1 / %2").arg(r.getValue, r.sendValue);
+    if (!watchedAnswers && (r.getValue() != QLatin1String("0.00") || r.sendValue() != QLatin1String("0.00")))
+        return QStringLiteral("a vanished interface shows %1 / %2").arg(r.getValue(), r.sendValue());
     for (double prev : {m.prevGetBytes, m.prevSendBytes}) {
         if (!(prev >= 0 && prev <= 4294967295.0))
             return QStringLiteral("previous count %1").arg(prev);

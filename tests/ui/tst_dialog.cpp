@@ -91,6 +91,8 @@ private slots:
     void enterAppliesEscDoesNothing();
     void tickWritesWindows();
     void tickStoppedEarlyKeepsDisplay();
+    void tickReadsListsAsTheyAreNow();
+    void valueLabelsLookAsTheFrameBehind();
     void refreshRacingNewLinkShowsNoOtherTraffic();
     void tableReloadsWithoutNotifier();
     void captionsAndTabOrder();
@@ -369,6 +371,65 @@ void DialogTest::tickStoppedEarlyKeepsDisplay()
     QCOMPARE(rig->state.prevGetBytes, prev);
     QCOMPARE(d.Text1[1]->text(), QStringLiteral("typed"));
     QCOMPARE(d.getLabel->text(), QStringLiteral("5,000"));
+}
+
+// The tick keeps the lists' texts between seconds: each kind of change to a
+// list (a new selection, an item's new text, the items reloaded) reaches the
+// very next tick.
+void DialogTest::tickReadsListsAsTheyAreNow()
+{
+    auto rig = started();
+    fIfTable& d = *rig->dialog;
+    Form1& m = rig->meter();
+    rig->ip.setEntry(makeRow(2, "veth0", 10000, 10000));
+    rig->ip.setEntry(makeRow(3, "veth1", 90000, 90000));
+    d.tick();
+    rig->ip.setEntry(makeRow(2, "veth0", 10000 + 2048, 10000 + 2048));
+    d.tick();
+    QCOMPARE(m.Label1->text(), QStringLiteral("2.00"));
+
+    d.Combo1->setText(QStringLiteral("B"));
+    rig->ip.setEntry(makeRow(2, "veth0", 10000 + 2048 + 512, 10000 + 2048 + 512));
+    d.tick();
+    QCOMPARE(m.Label1->text(), QStringLiteral("512"));
+    QCOMPARE(m.Label2->text(), QStringLiteral("0.50"));
+
+    d.cboIfName->setCurrentIndex(1);
+    d.tick();
+    QCOMPARE(d.getLabel->text(), QStringLiteral("90,000"));
+
+    // The selected item renamed under the same index: no row has the name.
+    d.cboIfName->setItemText(1, QStringLiteral("veth9"));
+    d.tick();
+    QCOMPARE(d.getLabel->text(), QStringLiteral("0"));
+    QCOMPARE(m.Label1->text(), QStringLiteral("0.00"));
+
+    // Reloaded, the list selects its new first entry, the table's row 2.
+    rig->scriptLoad({testsupport::makeAdapter("veth1"), testsupport::makeAdapter("veth0")});
+    d.refresh();
+    rig->ip.setEntry(makeRow(2, "veth1", 77777, 77777));
+    d.tick();
+    QCOMPARE(d.getLabel->text(), QStringLiteral("77,777"));
+    QCOMPARE(rig->ip.unscriptedCalls, 0);
+}
+
+// The value labels paint their own background, so that a new value repaints
+// them alone; the frame they stand on must look the same as without it.
+void DialogTest::valueLabelsLookAsTheFrameBehind()
+{
+    auto rig = started();
+    fIfTable& d = *rig->dialog;
+    rig->ip.setEntry(makeRow(2, "veth0", 1000, 500));
+    d.tick();
+    rig->ip.setEntry(makeRow(2, "veth0", 1000 + 38400, 500 + 1024));
+    d.tick();
+    rig->meter().settingsCommand();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(d.getValue->autoFillBackground() && d.sendValue->autoFillBackground());
+    const QImage filled = d.Frame1->grab().toImage();
+    for (QLabel* value : {d.getValue, d.sendValue})
+        value->setAutoFillBackground(false);
+    QCOMPARE(d.Frame1->grab().toImage(), filled);
 }
 
 // The adapter list names a link the table does not hold yet (it came between

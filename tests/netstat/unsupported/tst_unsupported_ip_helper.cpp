@@ -115,9 +115,9 @@ void UnsupportedIpHelperTest::startupAndTickStopQuietly()
     meter::Tick tick(*ip, clock, QLocale::c());
     const meter::TickResult r = tick.run(ifRows, adaptInfo, {list.currentText(), list.selected, "KB", "KB"}, 7, 9);
     QCOMPARE(r.stoppedAt, std::optional<meter::TickStep>(meter::TickStep::RowSearch));
-    QVERIFY(r.getLabel.isEmpty() && r.sendLabel.isEmpty());
-    QCOMPARE(r.prevGetBytes, 7.0);
-    QCOMPARE(r.prevSendBytes, 9.0);
+    QVERIFY(r.getLabel().isEmpty() && r.sendLabel().isEmpty());
+    QCOMPARE(r.prevGetBytes(), 7.0);
+    QCOMPARE(r.prevSendBytes(), 9.0);
 }
 
 QTEST_GUILESS_MAIN(UnsupportedIpHelperTest)
