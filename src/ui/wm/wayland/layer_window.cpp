@@ -155,12 +155,15 @@ void LayerWindow::map()
     wl_surface_commit(surface_);
     buffers_.clear();
     damage_ = QRegion(picture_.rect());
-    inputDirty_ = true;
+    inputWhole_ = true;
     connection_.flush();
 }
 
 void LayerWindow::unmap()
 {
+    if (input_)
+        wl_region_destroy(input_);
+    input_ = nullptr;
     if (layer_)
         zwlr_layer_surface_v1_destroy(layer_);
     if (surface_)
@@ -278,7 +281,10 @@ void LayerWindow::draw(QRgb key, const QRegion &changed)
     std::vector<QRect> input = rows_.rects();
     if (input != lastInput_) {
         lastInput_ = std::move(input);
-        inputDirty_ = true;
+        if (whole)
+            inputWhole_ = true;
+        else
+            inputStale_ += area;
     }
     present();
 }
@@ -304,7 +310,7 @@ ShmBuffer *LayerWindow::freeBuffer()
 
 void LayerWindow::present()
 {
-    if (!surface_ || !configured_ || picture_.isNull() || (damage_.isEmpty() && !inputDirty_))
+    if (!surface_ || !configured_ || picture_.isNull() || (damage_.isEmpty() && !inputWhole_ && inputStale_.isEmpty()))
         return;
     ShmBuffer *buffer = freeBuffer();
     if (!buffer)
@@ -317,19 +323,42 @@ void LayerWindow::present()
     for (const QRect &rect : damage_)
         wl_surface_damage_buffer(surface_, rect.x(), rect.y(), rect.width(), rect.height());
     damage_ = QRegion();
-    if (inputDirty_) {
-        wl_region *region = wl_compositor_create_region(connection_.compositor());
-        for (const QRect &rect : lastInput_) {
-            const QRect logical = logicalCover(rect, scale_);
-            wl_region_add(region, logical.x(), logical.y(), logical.width(), logical.height());
-        }
-        wl_surface_set_input_region(surface_, region);
-        wl_region_destroy(region);
-        inputDirty_ = false;
-    }
+    sendInputRegion();
     buffer->setBusy();
     wl_surface_commit(surface_);
     connection_.flush();
+}
+
+// The input region: whole after a whole draw or a new surface, else only
+// where it changed (cut there, and the kept pixels there added again).
+void LayerWindow::sendInputRegion()
+{
+    if (!inputWhole_ && inputStale_.isEmpty())
+        return;
+    if (inputWhole_ || !input_) {
+        if (input_)
+            wl_region_destroy(input_);
+        input_ = wl_compositor_create_region(connection_.compositor());
+        for (const QRect &rect : lastInput_) {
+            const QRect logical = logicalCover(rect, scale_);
+            wl_region_add(input_, logical.x(), logical.y(), logical.width(), logical.height());
+        }
+    } else {
+        for (const QRect &stale : inputStale_) {
+            wl_region_subtract(input_, stale.x(), stale.y(), stale.width(), stale.height());
+            const QRect device = Scene::toDevice(stale, scale_);
+            for (const QRect &rect : lastInput_) {
+                const QRect inside = rect & device;
+                if (inside.isEmpty())
+                    continue;
+                const QRect logical = logicalCover(inside, scale_) & stale;
+                wl_region_add(input_, logical.x(), logical.y(), logical.width(), logical.height());
+            }
+        }
+    }
+    wl_surface_set_input_region(surface_, input_);
+    inputWhole_ = false;
+    inputStale_ = QRegion();
 }
 
 }  // namespace wm::wayland

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+struct wl_region;
 struct wl_surface;
 struct zwlr_layer_surface_v1;
 
@@ -71,6 +72,7 @@ private:
     void draw(QRgb key, const QRegion &changed);
     void present();
     void applyMargins();
+    void sendInputRegion();
     ShmBuffer *freeBuffer();
 
     Connection &connection_;
@@ -89,7 +91,12 @@ private:
     Scene scene_;
     std::vector<QRect> deviceArea_;
     QRegion damage_;          // device pixels not yet committed
-    bool inputDirty_ = true;
+    // The input region is kept in the compositor and mended where a draw
+    // changed it: a region is sent one rectangle a request, and a strip of
+    // glyphs has hundreds.
+    wl_region *input_ = nullptr;
+    bool inputWhole_ = true;  // the next commit sends the input region whole
+    QRegion inputStale_;      // logical pixels where it changed since the last commit
     std::vector<QRect> lastInput_;
     std::vector<std::unique_ptr<ShmBuffer>> buffers_;
 };

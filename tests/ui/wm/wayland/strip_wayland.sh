@@ -6,6 +6,8 @@
 #   default     no config.ini: the default place, at the output's bottom right
 #   beneath     a window of another program under the strip shows through it,
 #               and the strip stays above that window when it is focused
+#   click-through  a click on a keyed pixel of the strip, where a tick has
+#               redrawn it, reaches the window beneath
 #   workspace   on workspace 2 the strip is still there
 #   menu-exit   a right press on the corner opens the menu, 終了 ends the
 #               program and saves the place
@@ -77,6 +79,8 @@ walk(json.load(sys.stdin)); sys.exit(1)' "$1"
 green_shown() { window_state beneath; }
 green_placed() { [ "$(window_state beneath | cut -d" " -f1-2)" = "100 20" ]; }
 green_focused() { [ "$(window_state beneath | cut -d" " -f3)" = true ]; }
+front_focused() { [ "$(window_state front | cut -d" " -f3)" = true ]; }
+front_unfocused() { [ "$(window_state front | cut -d" " -f3)" = false ]; }
 
 # The strip's place in the file the program saved, in logical pixels.
 saved_place() { tr -d '\r' <"$WORK/config.ini" | awk -F= '/^WindowX=/ { x = $2 } /^WindowY=/ { y = $2 } END { printf "%d %d\n", x / 15, y / 15 }'; }
@@ -122,6 +126,22 @@ case $CASE in
         tl_wait_for 30 green_focused || tl_fail "the window beneath does not take the focus"
         wait_through $GREEN
         tl_pass "what lies beneath shows through, and the strip stays above it when focused"
+        ;;
+    click-through)
+        green_window
+        ws_msg 'for_window [title="^front$"] floating enable' >/dev/null
+        ws_spawn display -title front -size 200x200 xc:"rgb(0,0,160)"
+        tl_wait_for 30 window_state front || tl_fail "the front window does not show"
+        ws_msg '[title="^front$"] move position 800 100, focus' >/dev/null
+        tl_wait_for 30 front_focused || tl_fail "the front window does not take the focus"
+        tl_config KB KB 3000 750 >"$WORK/config.ini"
+        start_velkaro
+        wait_located 200 50
+        # Black, left of the send value's text, which the first tick drew.
+        ws_pointer "move 201 723" "press left" "release left"
+        tl_wait_for 30 front_unfocused || tl_fail "the click on a keyed pixel did not reach the window beneath"
+        velkaro_alive
+        tl_pass "a keyed pixel lets the click through to the window beneath"
         ;;
     workspace)
         tl_config KB KB 3000 750 >"$WORK/config.ini"
