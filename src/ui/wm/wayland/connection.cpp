@@ -9,7 +9,10 @@
 
 #include <wayland-client.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -22,6 +25,7 @@ constexpr std::uint32_t kCompositorVersion = 4;  // damage in buffer pixels
 constexpr std::uint32_t kOutputVersion = 3;      // scale and done (2), release (3)
 constexpr std::uint32_t kXdgOutputVersion = 3;
 constexpr std::uint32_t kLayerShellVersion = 3;
+constexpr std::chrono::milliseconds kStartBudget{2000};
 
 template <typename T>
 T *bindGlobal(wl_registry *registry, std::uint32_t name, const wl_interface *interface, std::uint32_t offered,
@@ -37,6 +41,40 @@ std::int64_t distanceSquared(const QRect &rect, const QPoint &point)
     const std::int64_t dy = point.y() < rect.top() ? rect.top() - point.y()
                           : point.y() > rect.bottom() ? point.y() - rect.bottom() : 0;
     return dx * dx + dy * dy;
+}
+
+// A round trip that gives up at deadline: a compositor that accepts and never
+// answers must not hold start-up. False on a timeout or a broken connection.
+bool roundtripUntil(wl_display *display, std::chrono::steady_clock::time_point deadline)
+{
+    bool done = false;
+    static const wl_callback_listener listener = {
+        [](void *data, wl_callback *callback, uint32_t) {
+            *static_cast<bool *>(data) = true;
+            wl_callback_destroy(callback);
+        },
+    };
+    wl_callback *callback = wl_display_sync(display);
+    wl_callback_add_listener(callback, &listener, &done);
+    while (!done) {
+        while (wl_display_prepare_read(display) != 0)
+            if (wl_display_dispatch_pending(display) < 0)
+                return false;
+        if (done) {
+            wl_display_cancel_read(display);
+            break;
+        }
+        wl_display_flush(display);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd fd{wl_display_get_fd(display), POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&fd, 1, int(left.count())) <= 0) {
+            wl_display_cancel_read(display);
+            return false;  // the callback stays with the connection, which the caller drops
+        }
+        if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -115,13 +153,14 @@ std::unique_ptr<Connection> Connection::open(const QByteArray &name)
         return nullptr;
     connection->registry_ = wl_display_get_registry(connection->display_);
     wl_registry_add_listener(connection->registry_, &kRegistryListener, connection.get());
-    // The globals, then each output's description.
-    if (wl_display_roundtrip(connection->display_) < 0 || !connection->layerShell_ || !connection->compositor_
+    // The globals, then each output's description, within two seconds in all.
+    const auto deadline = std::chrono::steady_clock::now() + kStartBudget;
+    if (!roundtripUntil(connection->display_, deadline) || !connection->layerShell_ || !connection->compositor_
         || !connection->shm_ || !connection->xdgOutputs_)
         return nullptr;
     for (const std::unique_ptr<Output> &output : connection->outputs_)
         connection->describe(*output);
-    if (wl_display_roundtrip(connection->display_) < 0)
+    if (!roundtripUntil(connection->display_, deadline))
         return nullptr;
     return connection;
 }

@@ -48,8 +48,9 @@ class Connection : public QObject {
 public:
     // Connects to the compositor named name (empty: none; WAYLAND_DISPLAY's
     // value), and keeps the connection when it offers the layer shell and the
-    // rest the strip needs; null otherwise. Blocks for two round trips; needs
-    // no QCoreApplication.
+    // rest the strip needs; null otherwise. Blocks for two round trips, two
+    // seconds at most (a compositor that does not answer in time is taken as
+    // one without the layer shell); needs no QCoreApplication.
     static std::unique_ptr<Connection> open(const QByteArray &name);
     ~Connection() override;
 

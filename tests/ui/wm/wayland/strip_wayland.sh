@@ -16,6 +16,8 @@
 #   output-shrinks  the output the strip stands on shrinks under it: the
 #               strip comes back whole on it
 #   instance    a second start, on X11 or Wayland, ends; one strip stays
+#   silent-compositor  WAYLAND_DISPLAY names a socket that accepts and never
+#               answers: the meter starts all the same, in a moment, on XWayland
 #   compositor-gone  the compositor ends: so does the program, status 1,
 #               config.ini as it was
 #   scale2      the output at scale 2: the strip at its place, in the
@@ -212,6 +214,19 @@ case $CASE in
         velkaro_alive
         located 200 50 || tl_fail "the first strip is gone"
         tl_pass "one instance across Wayland and X11 starts"
+        ;;
+    silent-compositor)
+        python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(8); conns = []
+while True:
+    conns.append(s.accept()[0])' "$WS_DIR/silent" &
+        tl_wait_for 10 test -S "$WS_DIR/silent" || tl_fail "the silent socket does not come up"
+        tl_config KB KB 3000 750 >"$WORK/config.ini"
+        start_velkaro WAYLAND_DISPLAY="$WS_DIR/silent"
+        # Two seconds for the compositor's answer, then the X11 path.
+        tl_wait_for 30 ws_user xdotool search --onlyvisible --class velkaro || { velkaro_alive; tl_fail "no strip on XWayland"; }
+        velkaro_alive
+        tl_pass "a compositor that never answers does not hold the start"
         ;;
     compositor-gone)
         tl_config KB KB 3000 750 >"$WORK/config.ini"
