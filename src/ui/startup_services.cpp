@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "startup_services.h"
 
-#include "window_manager.h"
-
+#include "strip_placement.h"
 #include "twips.h"
+#include "window_manager.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +25,7 @@ QPointF defaultMeterPosition(const QRect& screenPixels)
 {
     const float right = pixelsToTwips(screenPixels.x() + screenPixels.width());
     const float bottom = pixelsToTwips(screenPixels.y() + screenPixels.height());
-    return QPointF(right - 1050, bottom - kMeterHeightTwips - 375);
+    return QPointF(right - 1050, bottom - kStripTwips.height() - 375);
 }
 
 QRect primaryWorkArea()

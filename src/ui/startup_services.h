@@ -9,10 +9,6 @@
 
 namespace ui {
 
-// The meter window's client area, twips.
-inline constexpr int kMeterWidthTwips = 1020;
-inline constexpr int kMeterHeightTwips = 10560;
-
 // True when directory holds a regular file named config.ini (a symbolic link
 // to one counts; a directory, a device or a dangling link does not). Never throws.
 bool configFileExists(const QString& directory);
