@@ -25,6 +25,27 @@ QLocale localeFor(const benchmark::State& state)
     return state.range(0) == 0 ? QLocale::c() : QLocale(QLocale::German, QLocale::Germany);
 }
 
+// One tick a second for the benchmark's iterations, the chosen link (index,
+// named wlp2s0) counting on. The script's update stays in the loop: a map
+// write, small beside the tick, and cheaper than pausing the timer around it.
+void runTicks(benchmark::State& state, testsupport::ScriptedIpHelper& ip, BenchClock& clock, meter::Tick& tick,
+              const std::vector<netstat::MIB_IFROW>& rows, const std::vector<netstat::IP_ADAPTER_INFO>& adaptInfo,
+              const meter::LiveSettings& live, std::uint32_t index)
+{
+    double prevGet = 0;
+    double prevSend = 0;
+    std::uint32_t counter = 1000000;
+    for (auto _ : state) {
+        counter += 123457;
+        ip.setEntry(makeRow(index, "wlp2s0", counter, counter / 3));
+        ip.entryIndices.clear();
+        clock.ms += 1000;
+        const meter::TickResult r = tick.run(rows, adaptInfo, live, prevGet, prevSend);
+        r.keepPreviousCounts(prevGet, prevSend);
+        benchmark::DoNotOptimize(r);
+    }
+}
+
 // A desktop's worth of interfaces, the chosen one in the middle, with DHCP so
 // that the lease texts are written too.
 void BM_Tick(benchmark::State& state)
@@ -41,20 +62,7 @@ void BM_Tick(benchmark::State& state)
     adaptInfo[1].LeaseObtained = 1700000000;
     adaptInfo[1].LeaseExpires = 1700086400;
     const meter::LiveSettings live{"wlp2s0", 1, "KB", "MB"};
-    double prevGet = 0;
-    double prevSend = 0;
-    std::uint32_t counter = 1000000;
-    // The script's update stays in the loop: a map write, small beside the
-    // tick, and cheaper than pausing the timer around it.
-    for (auto _ : state) {
-        counter += 123457;
-        ip.setEntry(makeRow(3, "wlp2s0", counter, counter / 3));
-        ip.entryIndices.clear();
-        clock.ms += 1000;
-        const meter::TickResult r = tick.run(rows, adaptInfo, live, prevGet, prevSend);
-        r.keepPreviousCounts(prevGet, prevSend);
-        benchmark::DoNotOptimize(r);
-    }
+    runTicks(state, ip, clock, tick, rows, adaptInfo, live, 3);
 }
 BENCHMARK(BM_Tick)->Arg(0)->Arg(1)->ArgName("de_DE");
 
@@ -71,18 +79,7 @@ void BM_TickManyLinks(benchmark::State& state)
     rows.push_back(makeRow(500, "wlp2s0"));
     const std::vector<netstat::IP_ADAPTER_INFO> adaptInfo{makeAdapter("wlp2s0", "198.51.100.20", "255.255.255.0")};
     const meter::LiveSettings live{"wlp2s0", 0, "KB", "MB"};
-    double prevGet = 0;
-    double prevSend = 0;
-    std::uint32_t counter = 1000000;
-    for (auto _ : state) {
-        counter += 123457;
-        ip.setEntry(makeRow(500, "wlp2s0", counter, counter / 3));
-        ip.entryIndices.clear();
-        clock.ms += 1000;
-        const meter::TickResult r = tick.run(rows, adaptInfo, live, prevGet, prevSend);
-        r.keepPreviousCounts(prevGet, prevSend);
-        benchmark::DoNotOptimize(r);
-    }
+    runTicks(state, ip, clock, tick, rows, adaptInfo, live, 500);
 }
 BENCHMARK(BM_TickManyLinks);
 
