@@ -105,11 +105,77 @@ void scanKeptRuns(const QRgb *pixels, int width, int offset, QRgb key, std::vect
     }
 }
 
+namespace {
+
+std::size_t hashRuns(const std::vector<KeptRun> &runs)
+{
+    std::size_t hash = runs.size();
+    for (const KeptRun &run : runs)
+        hash = (hash * 1000003u) ^ (std::size_t(std::uint32_t(run.begin)) << 16) ^ std::size_t(std::uint32_t(run.end));
+    return hash;
+}
+
+const std::uint32_t kNoRow = ~std::uint32_t(0);
+
+}  // namespace
+
+ColorKeyRows::Id ColorKeyRows::intern(const std::vector<Run> &runs)
+{
+    if (runs.empty())
+        return 0;
+    const std::size_t hash = hashRuns(runs);
+    for (auto [it, end] = byHash_.equal_range(hash); it != end; ++it)
+        if (lists_[it->second] == runs)
+            return it->second;
+    const Id id = Id(lists_.size());
+    lists_.push_back(runs);
+    byHash_.emplace(hash, id);
+    return id;
+}
+
+void ColorKeyRows::setRow(std::size_t y, Id id)
+{
+    if (rows_[y] != id) {
+        rows_[y] = id;
+        ++version_;
+    }
+}
+
+// Rows that no row names any more are dropped once they outnumber the rows.
+void ColorKeyRows::dropUnused()
+{
+    if (lists_.size() <= rows_.size() + 64)
+        return;
+    std::vector<Id> renamed(lists_.size(), kNoRow);
+    std::vector<std::vector<Run>> kept(1);
+    renamed[0] = 0;
+    for (Id &id : rows_) {
+        if (renamed[id] == kNoRow) {
+            renamed[id] = Id(kept.size());
+            kept.push_back(std::move(lists_[id]));
+        }
+        id = renamed[id];
+    }
+    lists_ = std::move(kept);
+    byHash_.clear();
+    for (Id id = 1; id < lists_.size(); ++id)
+        byHash_.emplace(hashRuns(lists_[id]), id);
+}
+
+void ColorKeyRows::resize(std::size_t height)
+{
+    if (rows_.size() != height) {
+        rows_.resize(height, 0);
+        ++version_;
+    }
+}
+
 void ColorKeyRows::scan(const QImage &image, QRgb key, int top, int bottom)
 {
     const QImage converted = readsInPlace(image) ? QImage() : image.convertToFormat(QImage::Format_RGB32);
     const QImage &source = readsInPlace(image) ? image : converted;
-    rows_.resize(std::size_t(std::max(0, source.height())));
+    dropUnused();
+    resize(std::size_t(std::max(0, source.height())));
     top = std::max(top, 0);
     bottom = std::min(bottom, source.height());
     key &= kRgbMask;
@@ -117,14 +183,14 @@ void ColorKeyRows::scan(const QImage &image, QRgb key, int top, int bottom)
     const std::size_t rowBytes = std::size_t(width) * sizeof(QRgb);
     for (int y = top; y < bottom; ++y) {
         const auto *row = reinterpret_cast<const QRgb *>(source.constScanLine(y));
-        std::vector<Run> &runs = rows_[std::size_t(y)];
         // A row equal to the one above has its runs; most rows of a strip do.
         if (y > top && std::memcmp(row, source.constScanLine(y - 1), rowBytes) == 0) {
-            runs = rows_[std::size_t(y) - 1];
+            setRow(std::size_t(y), rows_[std::size_t(y) - 1]);
             continue;
         }
-        runs.clear();
-        scanKeptRuns(row, width, 0, key, runs);
+        spare_.clear();
+        scanKeptRuns(row, width, 0, key, spare_);
+        setRow(std::size_t(y), intern(spare_));
     }
 }
 
@@ -132,6 +198,7 @@ void ColorKeyRows::scanSpan(const QImage &part, const QPoint &at, QRgb key)
 {
     const QImage converted = readsInPlace(part) ? QImage() : part.convertToFormat(QImage::Format_RGB32);
     const QImage &source = readsInPlace(part) ? part : converted;
+    dropUnused();
     key &= kRgbMask;
     const int left = at.x();
     const int right = at.x() + source.width();
@@ -139,7 +206,7 @@ void ColorKeyRows::scanSpan(const QImage &part, const QPoint &at, QRgb key)
         const int rowIndex = at.y() + y;
         if (rowIndex < 0 || rowIndex >= int(rows_.size()))
             continue;
-        std::vector<Run> &runs = rows_[std::size_t(rowIndex)];
+        const std::vector<Run> &runs = lists_[rows_[std::size_t(rowIndex)]];
         std::vector<Run> &rebuilt = spare_;
         rebuilt.clear();
         auto keep = [&rebuilt](Run run) {
@@ -162,101 +229,123 @@ void ColorKeyRows::scanSpan(const QImage &part, const QPoint &at, QRgb key)
         for (i = 0; i < runs.size(); ++i)
             if (runs[i].end > right)
                 keep({std::max(runs[i].begin, right), runs[i].end});
-        std::swap(runs, rebuilt);
+        setRow(std::size_t(rowIndex), intern(rebuilt));
     }
 }
 
-void ColorKeyRows::clear() { rows_.clear(); }
+void ColorKeyRows::clear()
+{
+    rows_.clear();
+    lists_.assign(1, {});
+    byHash_.clear();
+    ++version_;
+}
 
 void ColorKeyRows::reset(int height)
 {
-    rows_.assign(std::size_t(std::max(0, height)), {});
+    clear();
+    rows_.assign(std::size_t(std::max(0, height)), 0);
+}
+
+ColorKeyRows::Id ColorKeyRows::repainted(Id old, const std::vector<Run> &spans, const std::vector<Run> &inside)
+{
+    spare_ = lists_[old];
+    for (const Run &span : spans)
+        removeRun(spare_, span.begin, span.end);
+    for (const Run &run : inside)
+        addRun(spare_, run.begin, run.end);
+    return intern(spare_);
 }
 
 void ColorKeyRows::paint(const Scene &scene, const std::vector<QRect> &area, QRgb key)
 {
+    dropUnused();
     key &= kRgbMask;
-    const std::vector<SceneItem> &items = scene.items();
-    std::vector<KeptRun> spans;
-    std::vector<std::size_t> relevant;
     std::size_t first = 0;
     while (first < area.size()) {
         // One band: the rectangles of area with the same rows.
-        const int top = std::max(area[first].top(), 0);
-        const int bottom = std::min(area[first].bottom(), int(rows_.size()) - 1);
         std::size_t last = first;
-        spans.clear();
+        spans_.clear();
         while (last < area.size() && area[last].top() == area[first].top()
                && area[last].bottom() == area[first].bottom()) {
-            addRun(spans, area[last].left(), area[last].right() + 1);
+            addRun(spans_, area[last].left(), area[last].right() + 1);
             ++last;
         }
+        paintBand(scene, std::max(area[first].top(), 0), std::min(area[first].bottom(), int(rows_.size()) - 1),
+                  spans_, key);
         first = last;
-        relevant.clear();
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (items[i].rect.bottom() >= top && items[i].rect.top() <= bottom)
-                relevant.push_back(i);
-        // Rows covered by the same fills alone, whose runs were equal before,
-        // come out equal: a bar's edge moving spans many such rows.
-        quint64 lastCover = ~quint64(0);
-        for (int y = top; y <= bottom; ++y) {
-            std::vector<Run> &runs = rows_[std::size_t(y)];
-            quint64 cover = 0;
-            bool inked = relevant.size() > 64;
-            for (std::size_t k = 0; k < relevant.size() && !inked; ++k) {
-                const SceneItem &item = items[relevant[k]];
-                if (y < item.rect.top() || y > item.rect.bottom())
-                    continue;
-                inked = item.kind == SceneItem::Kind::Ink;
-                cover |= quint64(1) << k;
+    }
+}
+
+void ColorKeyRows::paintBand(const Scene &scene, int top, int bottom, const std::vector<Run> &spans, QRgb key)
+{
+    const std::vector<SceneItem> &items = scene.items();
+    relevant_.clear();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].rect.bottom() >= top && items[i].rect.top() <= bottom)
+            relevant_.push_back(i);
+    int y = top;
+    while (y <= bottom) {
+        // The rows from y on that the same fills cover, and no ink, come out
+        // alike: what the items leave there is worked out once, and each
+        // distinct row under it is rebuilt once (a bar's edge moving spans
+        // many rows, nearly all equal).
+        int end = bottom;
+        bool inked = false;
+        for (const std::size_t index : relevant_) {
+            const SceneItem &item = items[index];
+            if (item.rect.top() > y) {
+                end = std::min(end, item.rect.top() - 1);
+            } else if (item.rect.bottom() >= y) {
+                end = std::min(end, item.rect.bottom());
+                inked = inked || item.kind == SceneItem::Kind::Ink;
             }
-            if (!inked && cover == lastCover && y > top && runs == before_) {
-                runs = rows_[std::size_t(y) - 1];
-                continue;
+        }
+        if (inked)
+            end = y;
+        inside_.clear();
+        for (const std::size_t index : relevant_) {
+            const SceneItem &item = items[index];
+            const bool kept = (item.colour & kRgbMask) != key;
+            itemRuns(item, y, [&](int begin, int finish) {
+                for (const Run &span : spans) {
+                    const int b = std::max(begin, span.begin), e = std::min(finish, span.end);
+                    if (kept)
+                        addRun(inside_, b, e);
+                    else
+                        removeRun(inside_, b, e);
+                }
+            });
+        }
+        Id lastOld = kNoRow, lastNew = 0;
+        for (; y <= end; ++y) {
+            const Id old = rows_[std::size_t(y)];
+            if (old != lastOld) {
+                lastOld = old;
+                lastNew = repainted(old, spans, inside_);
             }
-            lastCover = inked ? ~quint64(0) : cover;
-            before_ = runs;
-            inside_.clear();
-            for (const std::size_t index : relevant) {
-                const SceneItem &item = items[index];
-                const bool kept = (item.colour & kRgbMask) != key;
-                itemRuns(item, y, [&](int begin, int end) {
-                    for (const Run &span : spans) {
-                        const int b = std::max(begin, span.begin), e = std::min(end, span.end);
-                        if (kept)
-                            addRun(inside_, b, e);
-                        else
-                            removeRun(inside_, b, e);
-                    }
-                });
-            }
-            for (const Run &span : spans)
-                removeRun(runs, span.begin, span.end);
-            for (const Run &run : inside_)
-                addRun(runs, run.begin, run.end);
+            setRow(std::size_t(y), lastNew);
         }
     }
 }
 
-std::vector<QRect> ColorKeyRows::rects() const
+const std::vector<QRect> &ColorKeyRows::rects() const
 {
-    std::vector<QRect> out;
-    out.reserve(lastCount_);
+    if (rectsVersion_ == version_)
+        return rects_;
+    rects_.clear();
     const std::size_t height = rows_.size();
     std::size_t y = 0;
     while (y < height) {
-        if (rows_[y].empty()) {  // most rows of a strip keep nothing
-            ++y;
-            continue;
-        }
         const std::size_t top = y;
-        while (++y < height && rows_[y] == rows_[top]) {
+        const Id id = rows_[y];
+        while (++y < height && rows_[y] == id) {
         }
-        for (const Run &run : rows_[top])
-            out.emplace_back(run.begin, int(top), run.end - run.begin, int(y - top));
+        for (const Run &run : lists_[id])  // most rows of a strip keep nothing
+            rects_.emplace_back(run.begin, int(top), run.end - run.begin, int(y - top));
     }
-    lastCount_ = out.size();
-    return out;
+    rectsVersion_ = version_;
+    return rects_;
 }
 
 }  // namespace wm

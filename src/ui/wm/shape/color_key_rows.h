@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A window's colour-key shape kept row by row, so a repaint of a few rows
 // rescans only those and the shape is rebuilt without region arithmetic.
+// Each distinct row is held once and rows name it: most rows of a strip are
+// equal to the row above, so a repaint of many rows works out each distinct
+// one once, and rows are compared by name.
 #pragma once
 
 #include <QPoint>
 #include <QRect>
 #include <QRgb>
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class QImage;
@@ -14,6 +19,7 @@ class QImage;
 namespace wm {
 
 class Scene;
+struct SceneItem;
 
 // One row's runs of kept pixels: [begin, end) of each, left to right.
 struct KeptRun {
@@ -50,15 +56,32 @@ public:
 
     // Every kept pixel as y-x banded rectangles, equal consecutive rows
     // merged into one band: the same as colorKeyRects of the whole image.
-    std::vector<QRect> rects() const;
+    // Kept from one call to the next while no row changed.
+    const std::vector<QRect> &rects() const;
+    // Moves on whenever a row's runs change (and at clear and reset): equal
+    // versions, equal rects().
+    std::uint64_t version() const { return version_; }
 
 private:
     using Run = KeptRun;
+    using Id = std::uint32_t;  // names a distinct row in lists_; 0 keeps nothing
 
-    std::vector<std::vector<Run>> rows_;
-    std::vector<Run> spare_;  // reused while a row is rebuilt
-    std::vector<Run> inside_, before_;  // reused by paint
-    mutable std::size_t lastCount_ = 0;  // the last answer's size, reserved for the next
+    Id intern(const std::vector<Run> &runs);
+    void setRow(std::size_t y, Id id);
+    void dropUnused();
+    void resize(std::size_t height);
+    // Row y's runs with spans cut out and inside (already cut to spans) put in.
+    Id repainted(Id old, const std::vector<Run> &spans, const std::vector<Run> &inside);
+    void paintBand(const Scene &scene, int top, int bottom, const std::vector<Run> &spans, QRgb key);
+
+    std::vector<Id> rows_;                // by row
+    std::vector<std::vector<Run>> lists_ = std::vector<std::vector<Run>>(1);  // distinct rows; [0] is empty
+    std::unordered_multimap<std::size_t, Id> byHash_;
+    std::uint64_t version_ = 0;
+    std::vector<Run> spare_, inside_, spans_;  // reused while rows are rebuilt
+    std::vector<std::size_t> relevant_;       // reused by paint: the items a band meets
+    mutable std::vector<QRect> rects_;
+    mutable std::uint64_t rectsVersion_ = ~std::uint64_t(0);
 };
 
 }  // namespace wm

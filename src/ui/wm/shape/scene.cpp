@@ -41,19 +41,40 @@ bool describeWidget(const QWidget &widget, const QRect &box, Scene &scene)
 void Scene::reset(qreal scale, const QRect &area)
 {
     scale_ = scale;
+    bounds_ = area;
+    area_.assign(1, area);
+    items_.clear();
+}
+
+void Scene::reset(qreal scale, const std::vector<QRect> &area)
+{
+    scale_ = scale;
+    bounds_ = QRect();
+    for (const QRect &rect : area)
+        bounds_ |= rect;
     area_ = area;
     items_.clear();
 }
 
+bool Scene::wants(const QRect &rect) const
+{
+    if (!rect.intersects(bounds_))
+        return false;
+    for (const QRect &part : area_)
+        if (rect.intersects(part))
+            return true;
+    return false;
+}
+
 void Scene::fill(const QRect &rect, QRgb colour)
 {
-    if (rect.intersects(area_))
+    if (wants(rect))
         items_.push_back({SceneItem::Kind::Fill, colour, rect, nullptr, {}, nullptr, 0});
 }
 
 void Scene::ink(const Ink &ink, const QPoint &at, const QRect &clip, QRgb colour)
 {
-    if (!ink.isEmpty() && ink.box.translated(at).intersects(clip & area_))
+    if (!ink.isEmpty() && wants(ink.box.translated(at) & clip))
         items_.push_back({SceneItem::Kind::Ink, colour, clip, &ink, at, nullptr, 0});
 }
 
@@ -88,7 +109,7 @@ bool describeWindow(const QWidget &window, Scene &scene)
         if (!child || child->isWindow() || !child->isVisibleTo(&window))
             continue;
         const QRect box = Scene::toDevice(child->geometry(), scale);
-        if (box.intersects(scene.area()) && !describeWidget(*child, box, scene))
+        if (scene.wants(box) && !describeWidget(*child, box, scene))
             return false;
     }
     return true;

@@ -36,8 +36,12 @@ public:
     // Starts a scene of area (device pixels of the window) at scale device
     // pixels per logical pixel; items outside area may be left out.
     void reset(qreal scale, const QRect &area);
+    // The same for an area of several rectangles (what a tick changed): an
+    // item between them is left out too.
+    void reset(qreal scale, const std::vector<QRect> &area);
     qreal scale() const { return scale_; }
-    const QRect &area() const { return area_; }
+    // Whether rect meets the area, so what lies in it is wanted.
+    bool wants(const QRect &rect) const;
 
     void fill(const QRect &rect, QRgb colour);
     void ink(const Ink &ink, const QPoint &at, const QRect &clip, QRgb colour);
@@ -51,7 +55,8 @@ public:
 
 private:
     qreal scale_ = 1;
-    QRect area_;
+    QRect bounds_;             // the area's bounding rectangle
+    std::vector<QRect> area_;
     std::vector<SceneItem> items_;
 };
 
@@ -66,7 +71,7 @@ protected:
     ~SceneSource() = default;
 };
 
-// Fills scene with what window shows in scene.area(): the window itself,
+// Fills scene with what window shows in its area: the window itself,
 // then its visible children in stacking order. False, with the scene
 // unfinished, when some part is not a SceneSource nor a plain widget
 // filling its rectangle (the caller renders with Qt then).

@@ -249,13 +249,10 @@ void LayerWindow::draw(QRgb key, const QRegion &changed)
     if (area.isEmpty())
         return;
     deviceArea_.clear();
-    QRect bounds;
     for (const QRect &rect : area)
-        if (const QRect inside = Scene::toDevice(rect, scale_) & picture_.rect(); !inside.isEmpty()) {
+        if (const QRect inside = Scene::toDevice(rect, scale_) & picture_.rect(); !inside.isEmpty())
             deviceArea_.push_back(inside);
-            bounds |= inside;
-        }
-    scene_.reset(scale_, bounds);
+    scene_.reset(scale_, deviceArea_);
     if (describeWindow(*window_, scene_)) {
         if (whole)
             rows_.reset(device.height());
@@ -278,9 +275,9 @@ void LayerWindow::draw(QRgb key, const QRegion &changed)
         for (const std::unique_ptr<ShmBuffer> &buffer : buffers_)
             buffer->stale += rect;
     }
-    std::vector<QRect> input = rows_.rects();
-    if (input != lastInput_) {
-        lastInput_ = std::move(input);
+    if (rows_.version() != inputVersion_) {
+        inputVersion_ = rows_.version();
+        lastInput_ = rows_.rects();
         if (whole)
             inputWhole_ = true;
         else

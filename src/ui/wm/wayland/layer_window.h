@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QRegion>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -98,6 +99,7 @@ private:
     bool inputWhole_ = true;  // the next commit sends the input region whole
     QRegion inputStale_;      // logical pixels where it changed since the last commit
     std::vector<QRect> lastInput_;
+    std::uint64_t inputVersion_ = ~std::uint64_t(0);  // the rows lastInput_ was taken from
     std::vector<std::unique_ptr<ShmBuffer>> buffers_;
 };
 

@@ -31,7 +31,6 @@ void CanvasPainter::forget()
 {
     rows_.clear();
     shapeValid_ = false;
-    lastRects_.clear();
     server_.reset();
     serverTried_ = false;
     scratch_ = QImage();
@@ -51,10 +50,7 @@ void CanvasPainter::draw(QWidget &window, Canvas &canvas, QRgb key, const QRegio
     for (const QRect &rect : area)
         if (const QRect device = Scene::toDevice(rect, scale) & deviceWindow; !device.isEmpty())
             deviceArea_.push_back(device);
-    QRect bounds;
-    for (const QRect &rect : deviceArea_)
-        bounds |= rect;
-    scene_.reset(scale, bounds);
+    scene_.reset(scale, deviceArea_);
     if (!serverTried_) {
         serverTried_ = true;
         server_ = ScenePainter::create(canvas);
@@ -67,10 +63,9 @@ void CanvasPainter::draw(QWidget &window, Canvas &canvas, QRgb key, const QRegio
     } else {
         renderWithQt(window, canvas, key, area, whole);
     }
-    const std::vector<QRect> rects = rows_.rects();
-    if (!shapeValid_ || rects != lastRects_) {
-        setBoundingShape(&window, rects);
-        lastRects_ = rects;
+    if (!shapeValid_ || rows_.version() != shapeVersion_) {
+        setBoundingShape(&window, rows_.rects());
+        shapeVersion_ = rows_.version();
         shapeValid_ = true;
     }
     canvas.show(deviceArea_);

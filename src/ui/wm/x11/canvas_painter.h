@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QRgb>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -41,8 +42,8 @@ private:
     void renderWithQt(QWidget &window, Canvas &canvas, QRgb key, const QRegion &area, bool whole);
 
     ColorKeyRows rows_;      // the shape by rows, empty until drawn whole
-    bool shapeValid_ = false;  // lastRects_ is the window's X shape
-    std::vector<QRect> lastRects_;
+    bool shapeValid_ = false;  // the rows at shapeVersion_ are the window's X shape
+    std::uint64_t shapeVersion_ = 0;
     Scene scene_;
     std::unique_ptr<ScenePainter> server_;
     bool serverTried_ = false;

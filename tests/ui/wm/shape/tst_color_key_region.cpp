@@ -3,8 +3,12 @@
 // (cut), '#' red, 'n' the darkest non-black (1,0,0), 'a' black with half alpha.
 #include "color_key_region.h"
 #include "color_key_rows.h"
+#include "ink.h"
+#include "scene.h"
+#include "scene_image.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -56,6 +60,7 @@ private slots:
     void otherFormatsAndKeys();
     void randomImagesMatchPixelByPixel();
     void repaintedSpansMatchAFullScan();
+    void paintedScenesMatchTheirPicture();
 };
 
 void TestColorKeyRegion::rects_data()
@@ -137,6 +142,70 @@ void TestColorKeyRegion::repaintedSpansMatchAFullScan()
             paint(image, area, random.bounded(100));
             rows.scanSpan(image.copy(area), area.topLeft(), qRgb(0, 0, 0));
             QCOMPARE(describe(rows.rects()), describe(wm::colorKeyRects(image, qRgb(0, 0, 0))));
+        }
+    }
+}
+
+// A window drawn from items keeps its shape by painting the items' runs
+// into the rows of the area each change covers. Scenes of tall fills (bars
+// whose edges move over many equal rows), key-coloured fills and inks,
+// repainted in random areas over and over on one set of rows, must give what
+// the picture painted from the same items gives; and the version must move
+// exactly when the shape does.
+void TestColorKeyRegion::paintedScenesMatchTheirPicture()
+{
+    QRandomGenerator random(20270102);
+    const QRgb key = qRgb(0, 0, 0);
+    std::vector<wm::Ink> inks;
+    for (int i = 0; i < 6; ++i) {
+        const int w = 2 + random.bounded(9), h = 2 + random.bounded(12);
+        const bool round = i % 2 == 0;
+        inks.push_back(wm::rasterInk(QRect(0, 0, w, h), [&](QPainter &painter) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            if (round)
+                painter.drawEllipse(QRect(0, 0, w, h));
+            else
+                painter.drawRect(QRect(w / 3, 0, std::max(1, w / 3), h));
+        }));
+    }
+    for (int round = 0; round < 12; ++round) {
+        const QSize size(4 + random.bounded(40), 8 + random.bounded(120));
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(key);
+        wm::ColorKeyRows rows;
+        rows.reset(size.height());
+        for (int step = 0; step < 60; ++step) {
+            wm::Scene scene;
+            QRegion area;
+            for (int i = 1 + random.bounded(3); i > 0; --i) {
+                const int x = random.bounded(size.width()), y = random.bounded(size.height());
+                area += QRect(x, y, 1 + random.bounded(size.width() - x), 1 + random.bounded(size.height() - y));
+            }
+            const std::vector<QRect> areaRects(area.begin(), area.end());
+            scene.reset(1, areaRects);
+            scene.fill(QRect(QPoint(), size), step % 3 == 0 ? qRgb(0, 0, 90) : key);
+            for (int i = random.bounded(8); i > 0; --i) {
+                const int x = random.bounded(size.width()), y = random.bounded(size.height());
+                const QRect rect(x, y, 1 + random.bounded(size.width() - x), 1 + random.bounded(size.height() - y));
+                const int kind = random.bounded(4);
+                if (kind == 3) {
+                    const wm::Ink &ink = inks[std::size_t(random.bounded(int(inks.size())))];
+                    scene.ink(ink, rect.topLeft() - QPoint(random.bounded(3), random.bounded(3)), rect,
+                              qRgb(255, 255, 0));
+                } else {
+                    scene.fill(rect, kind == 0 ? key : kind == 1 ? qRgb(255, 0, 0) : qRgb(0, 128, 0));
+                }
+            }
+            const std::uint64_t before = rows.version();
+            const std::vector<QRect> shapeBefore = rows.rects();
+            rows.paint(scene, areaRects, key);
+            wm::paintScene(scene, areaRects, picture);
+            QCOMPARE(describe(rows.rects()), describe(wm::colorKeyRects(picture, key)));
+            QCOMPARE(rows.version() != before, rows.rects() != shapeBefore);
+            const std::uint64_t after = rows.version();
+            rows.paint(scene, areaRects, key);  // the same again changes nothing
+            QCOMPARE(rows.version(), after);
         }
     }
 }
