@@ -123,98 +123,116 @@ void ScenePainter::clipTo(const std::vector<QRect> &rects)
 
 void ScenePainter::draw(const Scene &scene, const std::vector<QRect> &area)
 {
-    xcb_connection_t *c = connection();
-    if (!c || area.empty())
+    if (!connection() || area.empty())
         return;
     clipTo(area);
     const std::vector<SceneItem> &items = scene.items();
-    std::vector<xcb_rectangle_t> rects;
     for (std::size_t i = 0; i < items.size();) {
         const SceneItem &item = items[i];
-        if (item.kind == SceneItem::Kind::Fill || !item.face) {
-            // Consecutive fills of one colour: one request, their order does not matter.
-            rects.clear();
-            std::size_t next = i;
-            for (; next < items.size() && (items[next].kind == SceneItem::Kind::Fill || !items[next].face)
-                   && items[next].colour == item.colour;
-                 ++next) {
-                const SceneItem &fill = items[next];
-                if (fill.kind == SceneItem::Kind::Fill) {
-                    rects.push_back(xRect(fill.rect));
-                    continue;
-                }
-                for (const QRect &r : fill.ink->rects) {
-                    const QRect placed = r.translated(fill.at) & fill.rect;
-                    if (!placed.isEmpty())
-                        rects.push_back(xRect(placed));
-                }
-            }
-            if (!rects.empty())
-                xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, picture_, renderColour(item.colour),
-                                           quint32(rects.size()), rects.data());
-            i = next;
+        i = item.kind == SceneItem::Kind::Fill || !item.face ? fillRun(items, i) : textRun(items, i, area);
+    }
+}
+
+// Consecutive fills (and fixed inks) of one colour: one request, their
+// order among themselves does not matter.
+std::size_t ScenePainter::fillRun(const std::vector<SceneItem> &items, std::size_t first)
+{
+    const QRgb colour = items[first].colour;
+    rects_.clear();
+    std::size_t next = first;
+    for (; next < items.size() && (items[next].kind == SceneItem::Kind::Fill || !items[next].face)
+           && items[next].colour == colour;
+         ++next) {
+        const SceneItem &fill = items[next];
+        if (fill.kind == SceneItem::Kind::Fill) {
+            rects_.push_back(xRect(fill.rect));
             continue;
         }
-        // A text: consecutive glyphs of one face, colour and box.
-        GlyphSet &set = glyphSet(item.face->id());
-        std::size_t next = i;
-        bool overflows = false;
-        for (; next < items.size() && items[next].face == item.face && items[next].colour == item.colour
-               && items[next].rect == item.rect;
-             ++next) {
-            const SceneItem &glyph = items[next];
-            overflows = overflows || !item.rect.contains(glyph.ink->box.translated(glyph.at));
-            if (glyph.glyph < set.uploaded.size() && set.uploaded[glyph.glyph])
-                continue;
-            // The glyph's 1-bit image: rows padded to 32 bits, in the server's bit order.
-            const Ink &ink = *glyph.ink;
-            const int stride = (ink.box.width() + 31) / 32 * 4;
-            request_.assign(std::size_t(stride) * std::size_t(ink.box.height()), 0);
-            for (int row = 0; row < ink.box.height(); ++row)
-                for (int k = ink.rowStart[std::size_t(row)]; k < ink.rowStart[std::size_t(row) + 1]; ++k)
-                    for (int x = ink.runs[std::size_t(k)].begin; x < ink.runs[std::size_t(k)].end; ++x) {
-                        const int bit = x - ink.box.left();
-                        request_[std::size_t(row * stride + bit / 8)] |=
-                            std::uint8_t(lsbFirst_ ? 1u << (bit % 8) : 0x80u >> (bit % 8));
-                    }
-            const xcb_render_glyphinfo_t info{quint16(ink.box.width()), quint16(ink.box.height()),
-                                              qint16(-ink.box.left()), qint16(-ink.box.top()), 0, 0};
-            const std::uint32_t id = glyph.glyph;
-            xcb_render_add_glyphs(c, set.id, 1, &id, &info, quint32(request_.size()), request_.data());
-            if (set.uploaded.size() <= glyph.glyph)
-                set.uploaded.resize(std::size_t(glyph.glyph) + 1);
-            set.uploaded[glyph.glyph] = true;
-        }
-        // One element per glyph, each placed from the one before (the glyphs
-        // advance by nothing themselves), starting from the picture's origin.
-        request_.clear();
-        QPoint pen;
-        for (std::size_t k = i; k < next; ++k) {
-            struct {
-                std::uint8_t count;
-                std::uint8_t pad[3];
-                qint16 dx;
-                qint16 dy;
-                std::uint32_t glyph;
-            } element{1, {0, 0, 0}, qint16(items[k].at.x() - pen.x()), qint16(items[k].at.y() - pen.y()),
-                      items[k].glyph};
-            static_assert(sizeof(element) == 12);
-            const auto *bytes = reinterpret_cast<const unsigned char *>(&element);
-            request_.insert(request_.end(), bytes, bytes + sizeof(element));
-            pen = items[k].at;
-        }
-        if (overflows) {  // the text is wider than its box: cut to the box as well
-            clip_.clear();
-            for (const QRect &r : area)
-                if (const QRect cut = r & item.rect; !cut.isEmpty())
-                    clip_.push_back(cut);
-            clipTo(clip_);
-        }
-        xcb_render_composite_glyphs_32(c, XCB_RENDER_PICT_OP_OVER, solid(item.colour), picture_, 0, set.id, 0, 0,
-                                       quint32(request_.size()), request_.data());
-        if (overflows)
-            clipTo(area);
-        i = next;
+        for (const QRect &r : fill.ink->rects)
+            if (const QRect placed = r.translated(fill.at) & fill.rect; !placed.isEmpty())
+                rects_.push_back(xRect(placed));
+    }
+    if (!rects_.empty())
+        xcb_render_fill_rectangles(connection(), XCB_RENDER_PICT_OP_SRC, picture_, renderColour(colour),
+                                   quint32(rects_.size()), rects_.data());
+    return next;
+}
+
+// A text: consecutive glyphs of one face, colour and box, composited in one
+// request once the server has every glyph.
+std::size_t ScenePainter::textRun(const std::vector<SceneItem> &items, std::size_t first,
+                                  const std::vector<QRect> &area)
+{
+    const SceneItem &text = items[first];
+    GlyphSet &set = glyphSet(text.face->id());
+    std::size_t next = first;
+    bool overflows = false;
+    for (; next < items.size() && items[next].face == text.face && items[next].colour == text.colour
+           && items[next].rect == text.rect;
+         ++next) {
+        const SceneItem &glyph = items[next];
+        overflows = overflows || !text.rect.contains(glyph.ink->box.translated(glyph.at));
+        upload(set, glyph.glyph, *glyph.ink);
+    }
+    placeGlyphs(items, first, next);
+    if (overflows) {  // the text is wider than its box: cut to the box as well
+        clip_.clear();
+        for (const QRect &r : area)
+            if (const QRect cut = r & text.rect; !cut.isEmpty())
+                clip_.push_back(cut);
+        clipTo(clip_);
+    }
+    xcb_render_composite_glyphs_32(connection(), XCB_RENDER_PICT_OP_OVER, solid(text.colour), picture_, 0, set.id, 0,
+                                   0, quint32(request_.size()), request_.data());
+    if (overflows)
+        clipTo(area);
+    return next;
+}
+
+// Sends a glyph's 1-bit image the first time the set meets it: rows padded
+// to 32 bits, in the server's bit order.
+void ScenePainter::upload(GlyphSet &set, quint32 glyph, const Ink &ink)
+{
+    if (glyph < set.uploaded.size() && set.uploaded[glyph])
+        return;
+    const int stride = (ink.box.width() + 31) / 32 * 4;
+    request_.assign(std::size_t(stride) * std::size_t(ink.box.height()), 0);
+    for (int row = 0; row < ink.box.height(); ++row)
+        for (int k = ink.rowStart[std::size_t(row)]; k < ink.rowStart[std::size_t(row) + 1]; ++k)
+            for (int x = ink.runs[std::size_t(k)].begin; x < ink.runs[std::size_t(k)].end; ++x) {
+                const int bit = x - ink.box.left();
+                request_[std::size_t(row * stride + bit / 8)] |=
+                    std::uint8_t(lsbFirst_ ? 1u << (bit % 8) : 0x80u >> (bit % 8));
+            }
+    const xcb_render_glyphinfo_t info{quint16(ink.box.width()), quint16(ink.box.height()), qint16(-ink.box.left()),
+                                      qint16(-ink.box.top()), 0, 0};
+    const std::uint32_t id = glyph;
+    xcb_render_add_glyphs(connection(), set.id, 1, &id, &info, quint32(request_.size()), request_.data());
+    if (set.uploaded.size() <= glyph)
+        set.uploaded.resize(std::size_t(glyph) + 1);
+    set.uploaded[glyph] = true;
+}
+
+// The glyph elements of items [first, next) in request_: one per glyph, each
+// placed from the one before (the glyphs advance by nothing themselves),
+// starting from the picture's origin.
+void ScenePainter::placeGlyphs(const std::vector<SceneItem> &items, std::size_t first, std::size_t next)
+{
+    request_.clear();
+    QPoint pen;
+    for (std::size_t k = first; k < next; ++k) {
+        struct {
+            std::uint8_t count;
+            std::uint8_t pad[3];
+            qint16 dx;
+            qint16 dy;
+            std::uint32_t glyph;
+        } element{1, {0, 0, 0}, qint16(items[k].at.x() - pen.x()), qint16(items[k].at.y() - pen.y()),
+                  items[k].glyph};
+        static_assert(sizeof(element) == 12);
+        const auto *bytes = reinterpret_cast<const unsigned char *>(&element);
+        request_.insert(request_.end(), bytes, bytes + sizeof(element));
+        pen = items[k].at;
     }
 }
 

@@ -8,12 +8,16 @@
 #include <QRect>
 #include <QRgb>
 
+#include <xcb/xproto.h>
+
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 namespace wm {
+struct Ink;
 class Scene;
+struct SceneItem;
 }
 
 namespace wm::x11 {
@@ -42,6 +46,11 @@ private:
     unsigned solid(QRgb colour);
     GlyphSet &glyphSet(quint32 face);
     void clipTo(const std::vector<QRect> &rects);
+    // Each draws the run of items that starts at first and returns where the next run starts.
+    std::size_t fillRun(const std::vector<SceneItem> &items, std::size_t first);
+    std::size_t textRun(const std::vector<SceneItem> &items, std::size_t first, const std::vector<QRect> &area);
+    void upload(GlyphSet &set, quint32 glyph, const Ink &ink);
+    void placeGlyphs(const std::vector<SceneItem> &items, std::size_t first, std::size_t next);
 
     unsigned picture_ = 0;
     unsigned a1Format_ = 0;
@@ -50,6 +59,7 @@ private:
     std::unordered_map<quint32, GlyphSet> glyphSets_;
     std::vector<QRect> clip_;            // scratch: the area cut to one text's box
     std::vector<unsigned char> request_;  // scratch: glyph commands, glyph images
+    std::vector<xcb_rectangle_t> rects_;  // scratch: one colour's fills
 };
 
 }  // namespace wm::x11
