@@ -30,6 +30,10 @@ int main(int argc, char* argv[])
     // picture at start-up) given back when freed instead of left in the heap.
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Qt's own event loop rather than GLib's: the meter waits on a timer and a
+    // few sockets and needs nothing GLib adds, and each tick wakes it for less.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
 
     // Qt aborts when it finds no display; say why in plain words instead.
     const wm::DisplayStart display = wm::startDisplay(::getuid());
