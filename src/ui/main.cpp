@@ -45,6 +45,7 @@ int main(int argc, char* argv[])
         return 0;
 
     QApplication app(argc, argv);
+    wm::claimOnQtConnection();
     QApplication::setApplicationName(QStringLiteral("Velkaro"));
     QApplication::setApplicationVersion(QStringLiteral(VELKARO_VERSION_RECORD));
     QApplication::setDesktopFileName(QStringLiteral("org.velkaro.Velkaro"));

@@ -5,6 +5,7 @@
 #include "backend.h"
 #include "qtmask/qtmask_backend.h"
 #if VELKARO_WITH_X11
+#include "x11/connection.h"
 #include "x11/instance_selection.h"
 #include "x11/x11_backend.h"
 #include "x11/x_display.h"
@@ -26,6 +27,14 @@ std::optional<Display> &chosen()
     static std::optional<Display> display;
     return display;
 }
+
+#if VELKARO_WITH_X11
+x11::InstanceSelection &instanceSelection()
+{
+    static x11::InstanceSelection selection;
+    return selection;
+}
+#endif
 
 }  // namespace
 
@@ -78,14 +87,20 @@ DisplayStart startDisplay(uid_t user)
     // its Qt on XWayland too, so X11 and Wayland starts of one session meet
     // there. The lock file that start-up takes stays behind it as a second
     // line, and is the only one without X.
-    static x11::InstanceSelection selection;
-    if (selection.acquire(display, x11::InstanceSelection::nameForUser(user))
+    if (instanceSelection().acquire(display, x11::InstanceSelection::nameForUser(user))
         == x11::InstanceSelection::Outcome::HeldElsewhere)
         return {DisplayStart::Outcome::HeldElsewhere, {}};
 #else
     (void)user;
 #endif
     return {};
+}
+
+void claimOnQtConnection()
+{
+#if VELKARO_WITH_X11
+    instanceSelection().moveTo(x11::connection());
+#endif
 }
 
 Display chosenDisplay() { return chosen().value_or(Display::QtMask); }

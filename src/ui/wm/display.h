@@ -49,6 +49,10 @@ struct DisplayStart {
 // user. Call once, before the QApplication.
 DisplayStart startDisplay(uid_t user);
 
+// Once the QApplication exists: the instance's claim moves onto Qt's own
+// connection to the X server, so the process keeps one connection, not two.
+void claimOnQtConnection();
+
 // What startDisplay chose; QtMask before it ran.
 Display chosenDisplay();
 

@@ -72,7 +72,8 @@ InstanceSelection::~InstanceSelection()
 }
 
 InstanceSelection::InstanceSelection(InstanceSelection&& other) noexcept
-    : connection_(std::exchange(other.connection_, nullptr))
+    : connection_(std::exchange(other.connection_, nullptr)), name_(std::move(other.name_)),
+      moved_(std::exchange(other.moved_, false))
 {
 }
 
@@ -82,6 +83,8 @@ InstanceSelection& InstanceSelection::operator=(InstanceSelection&& other) noexc
         if (connection_)
             xcb_disconnect(connection_);
         connection_ = std::exchange(other.connection_, nullptr);
+        name_ = std::move(other.name_);
+        moved_ = std::exchange(other.moved_, false);
     }
     return *this;
 }
@@ -127,7 +130,31 @@ InstanceSelection::Outcome InstanceSelection::acquire(const QByteArray& display,
     if (owner != window)
         return drop(Outcome::HeldElsewhere);
     connection_ = c;
+    name_ = name;
     return Outcome::Acquired;
+}
+
+void InstanceSelection::moveTo(xcb_connection_t* c)
+{
+    if (!connection_ || !c || xcb_connection_has_error(c))
+        return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_atom_t selection = internAtom(c, name_);
+    if (!screen || selection == XCB_ATOM_NONE)
+        return;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    // The server's time now is after the take, so it replaces our own owner.
+    xcb_set_selection_owner(c, window, selection, XCB_CURRENT_TIME);
+    if (selectionOwner(c, selection) != window) {
+        xcb_destroy_window(c, window);
+        xcb_flush(c);
+        return;
+    }
+    xcb_disconnect(connection_);
+    connection_ = nullptr;
+    moved_ = true;
 }
 
 QByteArray InstanceSelection::nameForUser(uid_t uid)

@@ -35,13 +35,22 @@ public:
     // one wins. Waits at most timeoutMs for the server's timestamp. Never
     // throws; keeps the connection (and so the ownership) only on Acquired.
     Outcome acquire(const QByteArray& display, const QByteArray& name, int timeoutMs = 2000);
-    bool held() const { return connection_ != nullptr; }
+    bool held() const { return connection_ != nullptr || moved_; }
+
+    // Moves the ownership onto c, a connection that lives as long as the
+    // process (the application's own), and closes the one of its own: one
+    // connection to the server fewer for the weeks the meter runs. The move
+    // replaces the owner in one step, so no start in between finds it free.
+    // Where it does not take, the ownership stays as it was.
+    void moveTo(xcb_connection_t* c);
 
     // The selection of one user: "_VELKARO_INSTANCE_UID<uid>".
     static QByteArray nameForUser(uid_t uid);
 
 private:
     xcb_connection_t* connection_ = nullptr;
+    QByteArray name_;
+    bool moved_ = false;  // owned through another connection now
 };
 
 }  // namespace wm::x11
