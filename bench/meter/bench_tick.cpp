@@ -68,6 +68,8 @@ BENCHMARK(BM_Tick)->Arg(0)->Arg(1)->ArgName("de_DE");
 
 // The row search on a host with many links (containers, VPNs): the chosen
 // one among 500, the last row, so every row's name is compared each second.
+// Argument 1: the caller tells the tick of table changes (none come), so the
+// search is kept from tick to tick.
 void BM_TickManyLinks(benchmark::State& state)
 {
     testsupport::ScriptedIpHelper ip;
@@ -79,9 +81,11 @@ void BM_TickManyLinks(benchmark::State& state)
     rows.push_back(makeRow(500, "wlp2s0"));
     const std::vector<netstat::IP_ADAPTER_INFO> adaptInfo{makeAdapter("wlp2s0", "198.51.100.20", "255.255.255.0")};
     const meter::LiveSettings live{"wlp2s0", 0, "KB", "MB"};
+    if (state.range(0) == 1)
+        tick.tableChanged();
     runTicks(state, ip, clock, tick, rows, adaptInfo, live, 500);
 }
-BENCHMARK(BM_TickManyLinks);
+BENCHMARK(BM_TickManyLinks)->Arg(0)->Arg(1)->ArgName("told");
 
 void BM_DisplayText(benchmark::State& state)
 {

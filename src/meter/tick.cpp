@@ -48,12 +48,23 @@ std::optional<std::size_t> Tick::searchRow(const std::vector<netstat::MIB_IFROW>
 {
     if (ifRows.empty())
         throw Failure(Failure::Kind::OutOfBounds, "the interface table is not loaded");
+    if (keptSearch_ && keptSearch_->ifName == ifName && keptSearch_->rows == ifRows.data()
+        && keptSearch_->count == ifRows.size())
+        return keptSearch_->match;
     std::optional<std::size_t> match;
     for (std::size_t i = 0; i < ifRows.size(); ++i) {
         if (rowNames_.name(ifRows, i) == ifName)
             match = i;
     }
+    if (toldOfChanges_)
+        keptSearch_ = KeptSearch{ifName, ifRows.data(), ifRows.size(), match};
     return match;
+}
+
+void Tick::tableChanged()
+{
+    toldOfChanges_ = true;
+    keptSearch_.reset();
 }
 
 // One way's four steps: value, text, bar, previous count.

@@ -123,6 +123,13 @@ public:
                    const std::vector<netstat::IP_ADAPTER_INFO>& adaptInfo, const LiveSettings& live,
                    double prevGetBytes, double prevSendBytes);
 
+    // For a caller that tells the tick of every change to the interface table
+    // it hands to run (a reload, a row written): from the first call on, the
+    // row search is kept from tick to tick while the table and the adapter's
+    // name stay the same, and made again after the next call. A caller that
+    // never calls it gets a whole search, every row compared, every tick.
+    void tableChanged();
+
 private:
     struct Sample;
     std::optional<std::size_t> searchRow(const std::vector<netstat::MIB_IFROW>& ifRows, const QString& ifName);
@@ -132,6 +139,15 @@ private:
     const MonotonicClock& clock_;
     Pictures pictures_;
     RowNames rowNames_;
+    // The last row search, kept while the caller tells of table changes.
+    struct KeptSearch {
+        QString ifName;
+        const netstat::MIB_IFROW* rows = nullptr;  // the table searched, to be safe
+        std::size_t count = 0;
+        std::optional<std::size_t> match;
+    };
+    bool toldOfChanges_ = false;
+    std::optional<KeptSearch> keptSearch_;
     KeptDetails details_;
     // Where the previous counts came from, to tell a wrap from another
     // interface and an on-time tick from a late one. They follow the counts

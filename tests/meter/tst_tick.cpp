@@ -88,6 +88,8 @@ private slots:
     void remadeLinkStartsAfresh();
     void changedRecordsAreReadAgain_data();
     void changedRecordsAreReadAgain();
+    void toldTableChangesAreSearchedAgain_data();
+    void toldTableChangesAreSearchedAgain();
     void lateTick_data();
     void lateTick();
     void stops_data();
@@ -339,6 +341,40 @@ void TickTest::changedRecordsAreReadAgain()
     QVERIFY(!r.stoppedAt);
     QCOMPARE(m.ip.entryIndices, asked);
     QCOMPARE(r.details[1], address);
+}
+
+// A caller that tells of table changes lets the tick keep its row search; a
+// told change, or another adapter's name, is searched again at the next tick.
+// The reload keeps the table's size, so the vector may keep its buffer too.
+void TickTest::toldTableChangesAreSearchedAgain_data()
+{
+    QTest::addColumn<std::function<void(Meter&)>>("change");
+    QTest::addColumn<std::vector<std::uint32_t>>("asked");
+    QTest::newRow("a reload, told")
+        << std::function<void(Meter&)>([](Meter& m) {
+               m.rows = {makeRow(1, "lo"), makeRow(3, "veth-b"), makeRow(9, "veth-a")};
+               m.tick.tableChanged();
+           })
+        << std::vector<std::uint32_t>{9};
+    QTest::newRow("another adapter chosen")
+        << std::function<void(Meter&)>([](Meter& m) { m.live.ifName = QStringLiteral("veth-b"); })
+        << std::vector<std::uint32_t>{3};
+}
+
+void TickTest::toldTableChangesAreSearchedAgain()
+{
+    QFETCH(std::function<void(Meter&)>, change);
+    QFETCH(std::vector<std::uint32_t>, asked);
+    Meter m;
+    m.tick.tableChanged();
+    m.ip.setEntry(makeRow(9, "veth-a"));
+    m.tickAt(0);
+    m.tickAt(1000);
+    QCOMPARE(m.ip.entryIndices, (std::vector<std::uint32_t>{2, 2}));
+    change(m);
+    m.ip.entryIndices.clear();
+    QVERIFY(!m.tickAt(2000).stoppedAt);
+    QCOMPARE(m.ip.entryIndices, asked);
 }
 
 void TickTest::lateTick_data()

@@ -1,86 +1,47 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link_watch.h"
 
-#include "link_facts.h"
-
-#include <libmnl/libmnl.h>
-#include <linux/rtnetlink.h>
-#include <sys/socket.h>
-
-#include <cerrno>
-
 namespace netstat::linux_impl {
 
 namespace {
 
-// As large as the kernel's largest notification datagram, so none is cut.
-constexpr std::size_t kLargestDatagram = 32768;
-
-bool changesTable(const LinkChange& change, const std::map<std::uint32_t, std::string>& known)
+bool changesTable(const LinkNotice& notice, const std::map<std::uint32_t, std::string>& known)
 {
-    const auto found = known.find(change.link.index);
-    if (change.removed)
+    switch (notice.kind) {
+    case LinkNotice::Kind::Lost:
+        return true;
+    case LinkNotice::Kind::Other:
+        return false;
+    case LinkNotice::Kind::Link:
+        break;
+    }
+    const auto found = known.find(notice.index);
+    if (notice.removed)
         return found != known.end();
-    return found == known.end() || found->second != change.link.name;
+    return found == known.end() || found->second != notice.name;
 }
 
 }  // namespace
 
-mnl_socket* openLinkNotifications()
+LinkWatch::LinkWatch(LinkSubscriber& subscriber)
+    : subscriber_(subscriber), seen_(subscriber.generation())
 {
-    mnl_socket* socket = mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (socket && mnl_socket_bind(socket, RTMGRP_LINK, MNL_SOCKET_AUTOPID) < 0) {
-        mnl_socket_close(socket);
-        return nullptr;
-    }
-    return socket;
 }
 
-LinkWatch::LinkWatch() : socket_(openLinkNotifications())
-{
-    if (socket_)
-        datagram_.resize(kLargestDatagram);
-}
-
-LinkWatch::~LinkWatch()
-{
-    if (socket_)
-        mnl_socket_close(socket_);
-}
-
-int LinkWatch::descriptor() const { return socket_ ? mnl_socket_get_fd(socket_) : -1; }
+int LinkWatch::descriptor() const { return subscriber_.descriptor(); }
 
 bool LinkWatch::takeChanges(const std::map<std::uint32_t, std::string>& known)
 {
-    if (!socket_)
+    if (!subscriber_.isOpen())
         return false;
+    subscriber_.drain();
+    subscriber_.acknowledge();  // this look answers for all that was read
     bool changed = false;
-    for (;;) {
-        // libmnl answers a datagram cut by the buffer with ENOSPC.
-        const ssize_t got = mnl_socket_recvfrom(socket_, datagram_.data(), datagram_.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            // ENOBUFS: the queue overran and notifications were lost. Reading on
-            // clears it; whatever was lost may have changed the table.
-            if (errno == ENOBUFS || errno == ENOSPC) {
-                changed = true;
-                continue;
-            }
-            return changed;  // EAGAIN: nothing more waits
-        }
-        if (got == 0)
-            return changed;
-        LinkNotifications reply;
-        const ReplyStatus status =
-            parseLinkNotificationDatagram(std::span(datagram_.data(), static_cast<std::size_t>(got)), reply);
-        if (status == ReplyStatus::Failed || status == ReplyStatus::Refused) {
-            changed = true;
-            continue;
-        }
-        for (const LinkChange& change : reply.changes)
-            changed = changed || changesTable(change, known);
-    }
+    for (const LinkNotice& notice : subscriber_.since(seen_))
+        changed = changed || changesTable(notice, known);
+    seen_ = subscriber_.generation();
+    subscriber_.forget(seen_);
+    return changed;
 }
 
 }  // namespace netstat::linux_impl

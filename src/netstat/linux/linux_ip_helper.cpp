@@ -5,6 +5,7 @@
 #include "adapter_records.h"
 #include "link_change_flag.h"
 #include "link_records.h"
+#include "link_subscriber.h"
 #include "link_watch.h"
 #include "rtnl_requests.h"
 #include "sysfs_link.h"
@@ -27,11 +28,14 @@ namespace netstat::linux_impl {
 // because the per-second query must not read files.
 struct LinuxIpHelper::State {
     NetlinkSocket socket;
-    LinkWatch watch;
+    // One subscription serves both its consumers: the table's watch and the
+    // per-second query's flag.
+    LinkSubscriber subscriber;
+    LinkWatch watch{subscriber};
     // The per-second query's link, as its last full query found it. While no
     // link notification came since, only its counters are asked for: the
     // kernel then fills a few counters instead of every attribute of the link.
-    LinkChangeFlag linkChanged;
+    LinkChangeFlag linkChanged{subscriber};
     std::optional<LinkFacts> lastLink;
     bool countersAlone = true;  // false once the kernel refused RTM_GETSTATS
     struct Remembered {

@@ -19,7 +19,8 @@ namespace netstat::linux_impl {
 // the kernel for the counters alone and keeps the rest from the last answer.
 // GetAdaptersInfo orders the chain as orderAdapters (adapter_order.h) says,
 // loopback left out. The link-change notifier is the kernel's link multicast
-// group on a socket of its own (link_watch.h); -1 where the kernel refuses it.
+// group on a socket of its own (link_subscriber.h), which GetIfEntry's
+// look for link changes shares; -1 where the kernel refuses it.
 class LinuxIpHelper : public IpHelper {
 public:
     LinuxIpHelper();

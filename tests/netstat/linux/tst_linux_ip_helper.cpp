@@ -94,6 +94,7 @@ private slots:
     void tunnelType();
     void onlyLoopbackMeansNoAdapters();
     void linkNotifierTellsTableChanges();
+    void bothConsumersHearOneNotification();
 
 private:
     std::vector<MIB_IFROW> loadTable();
@@ -467,6 +468,43 @@ void LinuxIpHelperTest::linkNotifierTellsTableChanges()
     QVERIFY(helper_.takeLinkChanges());
     loadTable();
     QVERIFY(!helper_.takeLinkChanges());
+}
+
+// The table's watch and the per-second query share one subscription: whichever
+// reads a notification off the socket, the other still hears of it.
+void LinuxIpHelperTest::bothConsumersHearOneNotification()
+{
+    const int fd = helper_.linkChangeDescriptor();
+    QVERIFY(fd >= 0);
+    struct Removed {
+        ~Removed()
+        {
+            netns::ip(words("link del vkS"));
+            netns::ip(words("link del vkU"));
+        }
+    } removed;
+    RUN_OK(netns::ip(words("link add vkS type veth peer name vkSpeer")));
+    const unsigned index = netns::linkIndex("vkS");
+    QVERIFY(index != 0);
+    loadTable();
+    helper_.takeLinkChanges();
+    MIB_IFROW row{};
+    row.dwIndex = index;
+    QCOMPARE(helper_.GetIfEntry(row), NO_ERROR);
+
+    // The per-second query reads a new link's notification first.
+    RUN_OK(netns::ip(words("link add vkU type veth peer name vkUpeer")));
+    QVERIFY(readableWithin(fd, 2000));
+    QCOMPARE(helper_.GetIfEntry(row), NO_ERROR);
+    QVERIFY(readableWithin(fd, 0));  // still, though the socket may be empty now
+    QVERIFY(helper_.takeLinkChanges());
+
+    // The watch reads a change of the queried link first.
+    RUN_OK(netns::ip(words("link set vkS mtu 1400")));
+    QVERIFY(readableWithin(fd, 2000));
+    QVERIFY(!helper_.takeLinkChanges());  // a known link's setting leaves the table as it is
+    QCOMPARE(helper_.GetIfEntry(row), NO_ERROR);
+    QCOMPARE(row.dwMtu, 1400u);
 }
 
 VELKARO_NETNS_TEST_MAIN(LinuxIpHelperTest)
