@@ -73,7 +73,11 @@ fIfTable::~fIfTable()
 
 void fIfTable::GetAdaptInfo() { netstat::GetAdaptInfo(ipHelper_, adaptInfo_, *adapterList_, state_.ifName); }
 
-void fIfTable::GetIfTableInfo() { netstat::GetIfTableInfo(ipHelper_, ifRows_); }
+void fIfTable::GetIfTableInfo()
+{
+    netstat::GetIfTableInfo(ipHelper_, ifRows_);
+    tick_.tableChanged();  // ifRows_ changes nowhere else
+}
 
 void fIfTable::unitChosen(meter::Way way)
 {
