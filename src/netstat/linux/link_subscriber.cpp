@@ -68,7 +68,12 @@ LinkSubscriber::LinkSubscriber() : socket_(openSubscribed())
         socket_ = nullptr;
         return;
     }
-    datagram_.resize(kLargestDatagram);
+    if (!datagram_.reserve(kLargestDatagram)) {
+        closeIfOpen(wakeup_.poll);
+        closeIfOpen(wakeup_.event);
+        mnl_socket_close(socket_);
+        socket_ = nullptr;
+    }
 }
 
 LinkSubscriber::~LinkSubscriber()

@@ -9,6 +9,8 @@
 // generation it last saw, so none misses what another one's read took.
 #pragma once
 
+#include "datagram_buffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -78,7 +80,7 @@ private:
 
     mnl_socket* socket_ = nullptr;
     Wakeup wakeup_;
-    std::vector<std::uint8_t> datagram_;
+    DatagramBuffer datagram_;
     std::uint64_t generation_ = 0;
     std::deque<LinkNotice> kept_;  // the last kept_.size() generations, oldest first
 };

@@ -59,12 +59,12 @@ ReplyStatus NetlinkSocket::exchange(const nlmsghdr* request, const DatagramParse
         return ReplyStatus::Failed;
 
     ReplyStatus status = ReplyStatus::Failed;
-    if (mnl_socket_sendto(socket_, request, request->nlmsg_len) >= 0) {
+    // The kernel packs a dump into datagrams as large as our reads (up to
+    // 32 KiB), and one link with many attributes can outgrow a page: read
+    // with the largest size it uses, so no single message is ever cut.
+    if (datagram_.reserve(std::max<std::size_t>(MNL_SOCKET_BUFFER_SIZE, kLargestDatagram))
+        && mnl_socket_sendto(socket_, request, request->nlmsg_len) >= 0) {
         const bool dump = (request->nlmsg_flags & NLM_F_DUMP) == NLM_F_DUMP;
-        // The kernel packs a dump into datagrams as large as our reads (up to
-        // 32 KiB), and one link with many attributes can outgrow a page: read
-        // with the largest size it uses, so no single message is ever cut.
-        datagram_.resize(std::max<std::size_t>(MNL_SOCKET_BUFFER_SIZE, kLargestDatagram));
         do {
             // libmnl refuses a datagram cut by the buffer (MSG_TRUNC) with ENOSPC.
             const ssize_t got = mnl_socket_recvfrom(socket_, datagram_.data(), datagram_.size());

@@ -2,6 +2,8 @@
 // One rtnetlink socket, opened through libmnl and kept for the process's life.
 #pragma once
 
+#include "datagram_buffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,7 +52,7 @@ private:
     void close();
 
     mnl_socket* socket_ = nullptr;
-    std::vector<std::uint8_t> datagram_;  // reused: the per-second query allocates nothing here
+    DatagramBuffer datagram_;  // reused: the per-second query allocates nothing here
     std::uint32_t portid_ = 0;
     std::uint32_t seq_ = 0;
 };
