@@ -14,6 +14,7 @@ namespace wm {
 namespace {
 
 const QRgb kRgbMask = 0x00ffffff;
+const std::uint32_t kNoRow = ~std::uint32_t(0);  // no row: before the first of a run
 
 // Both 32-bit RGB formats share the 0xAARRGGBB word; others are converted once.
 bool readsInPlace(const QImage &image)
@@ -65,6 +66,14 @@ void removeRun(std::vector<KeptRun> &runs, int begin, int end)
     }
 }
 
+std::size_t hashRuns(const std::vector<KeptRun> &runs)
+{
+    std::size_t hash = runs.size();
+    for (const KeptRun &run : runs)
+        hash = (hash * 1000003u) ^ (std::size_t(std::uint32_t(run.begin)) << 16) ^ std::size_t(std::uint32_t(run.end));
+    return hash;
+}
+
 // What an item paints on row y, cut to its clip: paint(begin, end) for each
 // run (possibly empty ones), nothing when the item misses the row.
 template <typename Paint>
@@ -104,20 +113,6 @@ void scanKeptRuns(const QRgb *pixels, int width, int offset, QRgb key, std::vect
         out.push_back({begin + offset, x + offset});
     }
 }
-
-namespace {
-
-std::size_t hashRuns(const std::vector<KeptRun> &runs)
-{
-    std::size_t hash = runs.size();
-    for (const KeptRun &run : runs)
-        hash = (hash * 1000003u) ^ (std::size_t(std::uint32_t(run.begin)) << 16) ^ std::size_t(std::uint32_t(run.end));
-    return hash;
-}
-
-const std::uint32_t kNoRow = ~std::uint32_t(0);
-
-}  // namespace
 
 ColorKeyRows::Id ColorKeyRows::intern(const std::vector<Run> &runs)
 {
