@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame_box.h"
 
+#include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -12,39 +14,45 @@ namespace {
 constexpr int kCaptionLeft = 8;  // the caption's left edge, from the frame's
 constexpr int kCaptionGap = 2;   // the top line stops this far from the caption
 
-// The caption's line box over every face that draws it: a Japanese caption
-// may come from a fallback face that stands taller than the frame's own font.
-struct CaptionLine {
-    int ascent;
-    int height;
-};
-
-CaptionLine captionLine(const QFontMetrics& metrics, const QString& caption)
-{
-    const QRect logical = metrics.boundingRect(caption);
-    const int ascent = std::max(metrics.ascent(), -logical.top());
-    const int descent = std::max(metrics.descent(), logical.bottom() + 1);
-    return {ascent, ascent + descent};
-}
-
 }  // namespace
 
 FrameBox::FrameBox(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
 
+const FrameBox::CaptionMetrics& FrameBox::captionMetrics() const
+{
+    const QString caption = title();
+    if (metrics_ && metrics_->title == caption)
+        return *metrics_;
+    const QFontMetrics metrics = fontMetrics();
+    // The line box over every face that draws it: a Japanese caption may come
+    // from a fallback face that stands taller than the frame's own font.
+    const QRect logical = metrics.boundingRect(caption);
+    const int ascent = std::max(metrics.ascent(), -logical.top());
+    const int descent = std::max(metrics.descent(), logical.bottom() + 1);
+    metrics_ = CaptionMetrics{caption, ascent, ascent + descent, metrics.horizontalAdvance(caption)};
+    return *metrics_;
+}
+
+void FrameBox::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        metrics_.reset();
+    QGroupBox::changeEvent(event);
+}
+
 QRect FrameBox::borderRect() const
 {
-    const int top = captionLine(fontMetrics(), title()).height / 2 - kBorderWidth / 2;
+    const int top = captionMetrics().height / 2 - kBorderWidth / 2;
     return QRect(0, top, width(), height() - top);
 }
 
 QRect FrameBox::captionRect() const
 {
-    const QFontMetrics metrics = fontMetrics();
-    return QRect(kCaptionLeft - kCaptionGap, 0, metrics.horizontalAdvance(title()) + 2 * kCaptionGap,
-                 captionLine(metrics, title()).height);
+    const CaptionMetrics& caption = captionMetrics();
+    return QRect(kCaptionLeft - kCaptionGap, 0, caption.advance + 2 * kCaptionGap, caption.height);
 }
 
-void FrameBox::paintEvent(QPaintEvent*)
+void FrameBox::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect border = borderRect();
@@ -67,10 +75,12 @@ void FrameBox::paintEvent(QPaintEvent*)
     // Etched: a light line a pixel right of and below a shadow line.
     outline(border.adjusted(1, 1, 0, 0), palette().color(QPalette::Light));
     outline(border.adjusted(0, 0, -1, -1), palette().color(QPalette::Dark));
-    if (!caption.isNull()) {
+    // Laying the caption out is most of a paint: skipped when the rows of its
+    // line box are not repainted (a child's old place below it).
+    if (!caption.isNull() && event->region().intersects(QRect(0, 0, width(), caption.height()))) {
         painter.setPen(palette().color(QPalette::WindowText));
         painter.setFont(font());
-        painter.drawText(QPoint(kCaptionLeft, captionLine(fontMetrics(), title()).ascent), title());
+        painter.drawText(QPoint(kCaptionLeft, captionMetrics().ascent), title());
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <QGroupBox>
 
+#include <optional>
+
 namespace ui {
 
 class FrameBox : public QGroupBox {
@@ -24,6 +26,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The caption measured in the frame's font: its line box over every face
+    // that draws it, and its advance.
+    struct CaptionMetrics {
+        QString title;
+        int ascent = 0;
+        int height = 0;
+        int advance = 0;
+    };
+    // Measuring shapes the text: done once per title and font, not on every
+    // paint (a child whose size changes every second repaints the frame under it).
+    const CaptionMetrics& captionMetrics() const;
+
+    mutable std::optional<CaptionMetrics> metrics_;
 };
 
 }  // namespace ui

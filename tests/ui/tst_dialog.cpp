@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings-and-details dialog's handlers: the unit lists, apply, cancel,
 // refresh, the close request, the keys, and the tick applied to the windows.
+#include "sized_label.h"
 #include "window_rig.h"
 
 #include <QApplication>
@@ -93,6 +94,7 @@ private slots:
     void tickStoppedEarlyKeepsDisplay();
     void tickReadsListsAsTheyAreNow();
     void valueLabelsLookAsTheFrameBehind();
+    void sizedLabelsTakeQLabelsOwnSize();
     void refreshRacingNewLinkShowsNoOtherTraffic();
     void tableReloadsWithoutNotifier();
     void captionsAndTabOrder();
@@ -430,6 +432,31 @@ void DialogTest::valueLabelsLookAsTheFrameBehind()
     for (QLabel* value : {d.getValue, d.sendValue})
         value->setAutoFillBackground(false);
     QCOMPARE(d.Frame1->grab().toImage(), filled);
+}
+
+// A label sized to its text is as wide as QLabel itself would have it, in the
+// dialog's font and the bold direction captions' alike, and a value label
+// follows its text as it grows, shrinks and empties, its right edge kept.
+void DialogTest::sizedLabelsTakeQLabelsOwnSize()
+{
+    auto rig = started();
+    fIfTable& d = *rig->dialog;
+    rig->meter().settingsCommand();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const auto hintWidth = [](const QLabel* label) { return label->text().isEmpty() ? 0 : label->sizeHint().width(); };
+    for (const QLabel* label : d.findChildren<QLabel*>()) {
+        if (label->isVisible())
+            QVERIFY2(label->width() == hintWidth(label), qPrintable(label->objectName()));
+    }
+    const int right = d.getValue->geometry().right();
+    int previous = d.getValue->width();
+    for (const char16_t* text : {u"0.00", u"999", u"1,024", u"", u"37.5"}) {
+        ui::setSizedText(d.getValue, QString::fromUtf16(text));
+        QCOMPARE(d.getValue->width(), hintWidth(d.getValue));
+        QCOMPARE(d.getValue->geometry().right(), right);
+        QVERIFY(d.getValue->width() != previous);
+        previous = d.getValue->width();
+    }
 }
 
 // The adapter list names a link the table does not hold yet (it came between

@@ -44,6 +44,7 @@ private slots:
     void drawnWithCaptionInTheLine();
     void captionsHoldTheirText_data() { childrenClearOfLines_data(); }
     void captionsHoldTheirText();
+    void captionMeasuredAnewAfterChange();
 
 private:
     std::unique_ptr<Frames> frames_;
@@ -121,6 +122,26 @@ void FramesTest::captionsHoldTheirText()
         QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
                  qPrintable(label->objectName()));
     }
+}
+
+// The caption's measure follows a new title and a new font: the gap in the
+// top line is what a frame made with them at once has.
+void FramesTest::captionMeasuredAnewAfterChange()
+{
+    FrameBox box(QStringLiteral(u"情報"));
+    const QRect first = box.captionRect();
+    box.setTitle(QStringLiteral(u"アダプタ情報"));
+    QFont larger = box.font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    FrameBox longer(box.title());
+    QVERIFY(box.captionRect().width() > first.width());
+    QCOMPARE(box.captionRect(), longer.captionRect());
+    box.setFont(larger);
+    FrameBox madeLarger(box.title());
+    madeLarger.setFont(larger);
+    QVERIFY(box.captionRect().height() > first.height());
+    QCOMPARE(box.captionRect(), madeLarger.captionRect());
+    QCOMPARE(box.borderRect().top(), madeLarger.borderRect().top());
 }
 
 QTEST_MAIN(FramesTest)
