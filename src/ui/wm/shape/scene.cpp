@@ -68,13 +68,13 @@ bool Scene::wants(const QRect &rect) const
 
 void Scene::fill(const QRect &rect, QRgb colour)
 {
-    if (wants(rect))
+    if (rect.intersects(bounds_))
         items_.push_back({SceneItem::Kind::Fill, colour, rect, nullptr, {}, nullptr, 0});
 }
 
 void Scene::ink(const Ink &ink, const QPoint &at, const QRect &clip, QRgb colour)
 {
-    if (!ink.isEmpty() && wants(ink.box.translated(at) & clip))
+    if (!ink.isEmpty() && ink.box.translated(at).intersects(clip & bounds_))
         items_.push_back({SceneItem::Kind::Ink, colour, clip, &ink, at, nullptr, 0});
 }
 

@@ -36,11 +36,12 @@ public:
     // Starts a scene of area (device pixels of the window) at scale device
     // pixels per logical pixel; items outside area may be left out.
     void reset(qreal scale, const QRect &area);
-    // The same for an area of several rectangles (what a tick changed): an
-    // item between them is left out too.
+    // The same for an area of several rectangles (what a tick changed):
+    // items are left out by the area's bounds, widgets between its
+    // rectangles are not described at all (describeWindow).
     void reset(qreal scale, const std::vector<QRect> &area);
     qreal scale() const { return scale_; }
-    // Whether rect meets the area, so what lies in it is wanted.
+    // Whether rect meets one of the area's rectangles.
     bool wants(const QRect &rect) const;
 
     void fill(const QRect &rect, QRgb colour);
