@@ -3,6 +3,7 @@
 // shape is what the window renders, cut pixels pass the pointer to the window
 // below, and keep-above and skip-taskbar reach the window manager.
 #include "window_manager.h"
+#include "x11/instance_selection.h"
 #include "skip_or_fail.h"
 
 #include <QApplication>
@@ -191,6 +192,7 @@ private slots:
     void aWindowOffTheTaskbarIsOnEveryWorkspace_data();
     void aWindowOffTheTaskbarIsOnEveryWorkspace();
     void compositorHintsFollowTheColourKey();
+    void theInstanceClaimMovesOntoAnotherConnection();
 };
 
 void TestWmX11::initTestCase()
@@ -430,6 +432,38 @@ void TestWmX11::compositorHintsFollowTheColourKey()
     QCOMPARE(cardinalsOf(strip.window, "_GTK_FRAME_EXTENTS"), noFrame);
     QTRY_COMPARE(cardinalsOf(strip.window, "_NET_WM_WINDOW_OPACITY").size(), std::size_t(1));
     QVERIFY(cardinalsOf(strip.window, "_NET_WM_WINDOW_OPACITY").front() < 0x90000000u);
+}
+
+// The claim taken on a connection of its own moves onto another one (Qt's,
+// in the program): a later start still finds it held, its owner is now a
+// window of that connection, and it is free again once that connection ends.
+void TestWmX11::theInstanceClaimMovesOntoAnotherConnection()
+{
+    using wm::x11::InstanceSelection;
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray name = "_VELKARO_TEST_CLAIM_" + QByteArray::number(QCoreApplication::applicationPid());
+    InstanceSelection first;
+    QCOMPARE(first.acquire(display, name), InstanceSelection::Outcome::Acquired);
+    xcb_connection_t *target = xcb_connect(nullptr, nullptr);
+    QVERIFY(!xcb_connection_has_error(target));
+    first.moveTo(target);
+    QVERIFY(first.held());
+
+    InstanceSelection second;
+    QCOMPARE(second.acquire(display, name), InstanceSelection::Outcome::HeldElsewhere);
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        target, xcb_intern_atom(target, 1, quint16(name.size()), name.constData()), nullptr);
+    QVERIFY(atom);
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(target, xcb_get_selection_owner(target, atom->atom), nullptr);
+    QVERIFY(owner);
+    const xcb_setup_t *setup = xcb_get_setup(target);
+    QCOMPARE(owner->owner & ~setup->resource_id_mask, setup->resource_id_base);
+    std::free(owner);
+    std::free(atom);
+
+    xcb_disconnect(target);
+    QCOMPARE(second.acquire(display, name), InstanceSelection::Outcome::Acquired);
 }
 
 QTEST_MAIN(TestWmX11)
